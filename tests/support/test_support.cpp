@@ -1,0 +1,170 @@
+// Shared fixtures of the tests: temporary data tree, engine child process, GL context.
+#include "support/test_support.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+temp_tree::temp_tree() {
+    char pattern[] = "/tmp/engine-test-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    root = made ? made : "/tmp/engine-test-fallback";
+    fs::create_directories(root + "/DATA");
+    fs::create_directories(root + "/INFO");
+    fs::create_directories(root + "/bin");
+}
+
+temp_tree::~temp_tree() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
+
+void temp_tree::write(const std::string& relative, const std::string& bytes) const {
+    const fs::path target = fs::path(root) / relative;
+    fs::create_directories(target.parent_path());
+    std::ofstream out(target, std::ios::binary);
+    out << bytes;
+}
+
+bool temp_tree::exists(const std::string& relative) const { return fs::exists(fs::path(root) / relative); }
+
+std::string file_read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+working_directory::working_directory(const std::string& dir) {
+    previous = fs::current_path().string();
+    fs::current_path(dir);
+}
+
+working_directory::~working_directory() { fs::current_path(previous); }
+
+bool engine_process::start(const std::string& dir, const std::vector<std::string>& words,
+                           const std::string& binary) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const std::string program = binary.empty() ? std::string(ENGINE_BINARY) : binary;
+    pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    out_fd = fds[0];
+    fcntl(out_fd, F_SETFL, O_NONBLOCK);
+    return true;
+}
+
+bool engine_process::wait_for_output(const std::string& marker, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (output.find(marker) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > end || out_fd < 0) return false;
+        pollfd p = {out_fd, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = read(out_fd, buffer, sizeof buffer);
+        if (n > 0) output.append(buffer, static_cast<size_t>(n));
+        if (n == 0) {
+            close(out_fd);
+            out_fd = -1;
+        }
+    }
+    return true;
+}
+
+int engine_process::wait_exit(double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (true) {
+        // Keep the pipe drained so the child never blocks on a full pipe.
+        wait_for_output(std::string(1, '\0') + "never", 0.02);
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() > end) {
+            kill_now();
+            return -1;
+        }
+    }
+    pid = -1;
+    while (out_fd >= 0) wait_for_output(std::string(1, '\0') + "never", 0.1);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void engine_process::kill_now() {
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+}
+
+engine_process::~engine_process() {
+    kill_now();
+    if (out_fd >= 0) close(out_fd);
+}
+
+bool x11_send_key(const char* keysym_name) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym_name));
+    bool sent = code != 0;
+    if (sent) {
+        XTestFakeKeyEvent(display, code, True, 0);
+        XTestFakeKeyEvent(display, code, False, 0);
+        XFlush(display);
+    }
+    XCloseDisplay(display);
+    return sent;
+}
+
+void gl_context_open(int width, int height) {
+    static bool open = false;
+    if (open) return;
+    int argc = 1;
+    char name[] = "engine-test";
+    char* argv[] = {name, nullptr};
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH | GLUT_RGBA);
+    glutInitWindowSize(width, height);
+    glutCreateWindow("engine-test");
+    glewInit();
+    open = true;
+}
+
+std::vector<unsigned char> gl_read_pixels(int x, int y, int width, int height) {
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}

@@ -1,0 +1,58 @@
+// Shared fixtures of the tests: a temporary data tree to run in, the engine program
+// as a child process, and a GL context under the test's own Xvfb.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// A fresh folder with DATA/, INFO/ and bin/ beneath it; the engine runs in bin/ and so
+// finds ../DATA and ../INFO. Removed again on destruction.
+struct temp_tree {
+    temp_tree();
+    ~temp_tree();
+    temp_tree(const temp_tree&) = delete;
+    temp_tree& operator=(const temp_tree&) = delete;
+
+    std::string root;
+    std::string bin() const { return root + "/bin"; }
+    std::string path(const std::string& relative) const { return root + "/" + relative; }
+    void write(const std::string& relative, const std::string& bytes) const;
+    bool exists(const std::string& relative) const;
+};
+
+std::string file_read(const std::string& path);
+
+// Changes the working directory for the life of the object.
+struct working_directory {
+    explicit working_directory(const std::string& dir);
+    ~working_directory();
+    std::string previous;
+};
+
+// The engine program started in a folder, its standard output read through a pipe.
+struct engine_process {
+    pid_t pid = -1;
+    int out_fd = -1;
+    std::string output;
+
+    // Starts the program at `binary` (the engine by default) in `dir` with the words.
+    bool start(const std::string& dir, const std::vector<std::string>& words = {},
+               const std::string& binary = "");
+    // Reads output until `marker` has appeared or the time runs out.
+    bool wait_for_output(const std::string& marker, double seconds);
+    // Waits for the exit; returns the exit status, or -1 for a signal or timeout.
+    int wait_exit(double seconds);
+    void kill_now();
+    ~engine_process();
+};
+
+// Sends one key press and release to the X server of $DISPLAY through XTEST.
+bool x11_send_key(const char* keysym_name);
+
+// A GLUT window with a current context for GL tests; created once per process.
+void gl_context_open(int width = 256, int height = 256);
+// RGBA bytes of the back buffer's rectangle, rows bottom-up.
+std::vector<unsigned char> gl_read_pixels(int x, int y, int width, int height);
