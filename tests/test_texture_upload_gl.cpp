@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
+#include <dlfcn.h>
 
 #include <string>
 #include <vector>
@@ -15,6 +16,17 @@
 #include "support/test_support.h"
 
 namespace {
+
+// Mesa unloads its driver at exit, before the leak check, and the driver's lifetime
+// allocations then come from an unknown module that no suppression can name: keep the
+// driver mapped so they are matched like the rest of the GL library allocations.
+const bool driver_kept = [] {
+    const char* const paths[] = {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so",
+                                 "/usr/lib64/dri/swrast_dri.so"};
+    for (const char* path : paths)
+        if (dlopen(path, RTLD_LAZY | RTLD_NODELETE)) return true;
+    return false;
+}();
 
 struct level_info {
     int width, height, internal_format;
