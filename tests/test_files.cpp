@@ -116,7 +116,7 @@ TEST(PakExpand, FailedPackingKeepsTheRawPak) {
 TEST(PakExpand, PathsOf255CharactersWorkAndLongerOnesAreRefused) {
     temp_tree tree;
     list_reset reset;
-    // Folders of 100 characters keep each part under the file system's name limit.
+    // Folders of 100 characters keep each path component under the file system's name limit.
     std::string folder = tree.root;
     for (int k = 0; k < 2; ++k) {
         folder += "/" + std::string(100, 'd');
