@@ -3,6 +3,8 @@
 // readers; this file finds the file, prepares the pixels and hands them to GL.
 #include "core/texture_registry.h"
 
+#include "core/object_table.h"
+
 #include <GL/glew.h>
 #include <GL/glu.h>
 
@@ -152,6 +154,35 @@ texture_slot texture_register(const char* name) {
 }
 
 void texture_set_current(const char* name) { current_texture = texture_register(name); }
+
+void texture_set_sky(const char* name) {
+    const texture_slot slot = texture_register(name);
+    for (int object = 3; object <= 5; ++object) mesh_record[object][1].primary_texture = slot;
+}
+
+namespace {
+
+// The mesh record of a request, or null when the object or mesh lies outside the tables.
+mesh_record_entry* mesh_record_checked(int object, int mesh) {
+    if (!object_slot_valid(object) || mesh < 0 || mesh >= mesh_slot_count) return nullptr;
+    return &mesh_record[object][mesh];
+}
+
+}  // namespace
+
+int texture_set_mesh_primary(int object, int mesh, const char* name) {
+    mesh_record_entry* record = mesh_record_checked(object, mesh);
+    if (!record) return 0;
+    record->primary_texture = texture_register(name);
+    return 1;
+}
+
+int texture_set_mesh_second(int object, int mesh, const char* name) {
+    mesh_record_entry* record = mesh_record_checked(object, mesh);
+    if (!record) return 0;
+    record->second_texture = texture_register(name);
+    return 1;
+}
 
 int texture_set_cell(const char* name, int row, int column) {
     if (row < 0 || row >= cell_grid_side || column < 0 || column >= cell_grid_side) return 0;

@@ -23,6 +23,14 @@ void texture_set_current(const char* name);
 // with nothing changed when the row or column lies outside 0..1023.
 int texture_set_cell(const char* name, int row, int column);
 
+// The sky texture: registered, then the primary texture of mesh 1 of the sky objects
+// 3, 4 and 5.
+void texture_set_sky(const char* name);
+// primary_texture / second_texture of a mesh (commands HB and IB); 1, or 0 with nothing
+// changed for an object outside 0..7999 or a mesh outside 0..255.
+int texture_set_mesh_primary(int object, int mesh, const char* name);
+int texture_set_mesh_second(int object, int mesh, const char* name);
+
 // Setters of the engine's own slots (graphics initialisation and the render targets).
 // 1 on success; 0 with nothing changed for a slot outside the table or a null name.
 int texture_name_set(texture_slot slot, const char* name);

@@ -134,6 +134,27 @@ TEST_F(TextureRegistry, GroundSettersStoreTheRegisteredSlot) {
     current_texture = 0;
 }
 
+TEST_F(TextureRegistry, MeshAndSkySettersStoreTheSlotAndRefuseOutsideTables) {
+    const int next = texture_count + 1;
+    texture_set_sky("sky.tga");
+    for (int object = 3; object <= 5; ++object) EXPECT_EQ(mesh_record[object][1].primary_texture, next);
+    EXPECT_EQ(texture_set_mesh_primary(1201, 2, "bark.tga"), 1);
+    EXPECT_EQ(mesh_record[1201][2].primary_texture, next + 1);
+    EXPECT_EQ(texture_set_mesh_second(1201, 2, "sky.tga"), 1);  // the same name, the same slot
+    EXPECT_EQ(mesh_record[1201][2].second_texture, next);
+
+    const struct {
+        int object, mesh;
+    } outside[] = {{-1, 1}, {8000, 1}, {1201, -1}, {1201, 256}, {2147483647, 1}};
+    for (const auto& c : outside) {
+        EXPECT_EQ(texture_set_mesh_primary(c.object, c.mesh, "other.tga"), 0);
+        EXPECT_EQ(texture_set_mesh_second(c.object, c.mesh, "other.tga"), 0);
+    }
+    EXPECT_EQ(texture_count, next + 1);  // refused requests register nothing
+    for (int object = 3; object <= 5; ++object) mesh_record[object][1] = {};
+    mesh_record[1201][2] = {};
+}
+
 TEST(TextureKind, ChosenByTheFoundPath) {
     const struct {
         const char* path;
