@@ -262,3 +262,16 @@ extern unpacked_file_list_record unpacked_file_list;
 // ---------------------------------------------------------------------------
 // Graphics: capabilities, shaders, render targets (graphics/)
 // ---------------------------------------------------------------------------
+
+// ---------------------------------------------------------------------------
+// Music and command file (core/music.cpp, show/command_file/command_file.cpp)
+// ---------------------------------------------------------------------------
+struct _Mix_Music;  // SDL_mixer's music handle, Mix_Music
+
+constexpr int music_slot_count = 64;
+extern _Mix_Music* music_slots[music_slot_count];
+extern uint8_t music_audio_state;  // 0 not opened yet, 1 open, 255 opening failed
+extern const uint8_t music_files;  // 1: a name ending in "mp3" plays the "ogg" file
+
+extern uint8_t command_poll_mode;    // non-zero: one look for engine.in per call; 0: wait
+extern uint32_t command_idle_count;  // calls that ended in poll mode since the last 1
