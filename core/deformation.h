@@ -1,5 +1,13 @@
 // Mesh deformation, chunk bounds and the shared scratch buffer.
 #pragma once
 
+// Boxes over runs of 1000 pool triangles: min x, y, z, max x, y, z of each triangle's
+// first vertex, in object-local coordinates.
+constexpr int chunk_bounds_count = 7000;
+extern float chunk_bounds[chunk_bounds_count][6];
+
+// Stretches the object's boxes to include height 0 when it flat-shadows or casts.
+void chunk_bounds_ground(int object);
+
 // Frees the shared scratch buffer if it was allocated (engine_shutdown).
 void scratch_buffer_free();

@@ -60,6 +60,153 @@ extern int32_t triangle_count;
 // ---------------------------------------------------------------------------
 // Object table (core/object_table.cpp)
 // ---------------------------------------------------------------------------
+// Parallel arrays indexed by object slot, per-mesh arrays indexed by (slot, mesh) and
+// per-model arrays for slots 0..599. All start zeroed; write them through the setters
+// of core/object_table.h (the loader, removal and renderers own their own fields).
+constexpr int object_slot_count = 8000;   // slots 0..7999
+constexpr int mesh_slot_count = 256;      // records per object; meshes use 1..254
+constexpr int mesh_table_width = 255;     // per-mesh byte/float tables: object x 255 + mesh
+constexpr int model_slot_count = 600;     // models 0..599 of the keyframe tables
+constexpr int keyframe_frame_count = 12;  // frame rows 0..11
+constexpr int keyframe_mesh_count = 128;  // mesh entries 0..127
+constexpr int occluder_list_length = 16;
+
+struct object_header_entry {
+    int32_t loaded;         // 1 when a model is present
+    int32_t mesh_count;     // 1..254
+    int32_t visible;        // 1 = drawn and animated
+    int32_t cel_mode;       // 0 normal, 1 no cel shading, 2 no outline
+    int32_t spare[5];
+    int32_t buffers_valid;  // mesh_buffers match the triangles
+};
+static_assert(sizeof(object_header_entry) == 40, "ten 32-bit fields");
+
+// Record 0 is the object's placement; of the others only alpha is read.
+struct mesh_transform_entry {
+    float position[3];  // stored (x, y, -z)
+    float rotation[3];  // stored 360 - wrapped angle
+    float alpha;        // above 0.02 the mesh is drawn blended
+    float spare[2];
+};
+static_assert(sizeof(mesh_transform_entry) == 36, "nine floats");
+
+struct mesh_record_entry {
+    int64_t reserved0;  // written 0
+    int64_t reserved1;  // written 1
+    int64_t reserved2;  // written 0
+    int64_t first_triangle;  // global pool index, inclusive
+    int64_t last_triangle;   // inclusive
+    int64_t primary_texture;
+    int64_t reserved6;
+    int64_t second_texture;  // non-zero selects the two-texture material
+    int64_t reserved8;       // written 0
+};
+static_assert(sizeof(mesh_record_entry) == 72, "nine 64-bit integers");
+
+struct mesh_bounds_entry {
+    float max[3];  // object-local, as loaded
+    float min[3];
+};
+
+// GL buffer names of one mesh; a clone holds copies of its source's names.
+struct mesh_buffer_entry {
+    int32_t position_buffer;
+    int32_t texcoord_buffer;
+    int32_t normal_buffer;
+    int32_t vertex_count;  // 3 per triangle; 0 = no buffers
+    int32_t intensity_buffer;
+    int32_t intensity_valid;
+};
+static_assert(sizeof(mesh_buffer_entry) == 24, "six 32-bit fields");
+
+struct colour_override_entry {
+    uint8_t on;
+    float colour[3];
+};
+
+struct bump_texture_entry {
+    uint8_t on;
+    int32_t slot;
+};
+
+struct occlusion_params_entry {
+    float tolerance[3];  // per-axis tolerances of the occlusion test
+    int32_t extra;       // fourth word, no reader fixes its meaning
+};
+
+struct anim_state_entry {
+    double position;  // keyframe number, 1.0 = the base shape
+    double speed;     // keyframes per 1/60 second
+};
+
+// The three streams of one captured keyframe of one mesh (owned by the keyframe code).
+struct keyframe_entry {
+    float* texcoords;  // 6 floats per triangle
+    float* normals;    // 9 floats per triangle
+    float* positions;  // 9 floats per triangle
+};
+
+// 64 counters that the map switch zeroes, with their count N and a companion value.
+struct map_counter_block {
+    int32_t value[64];
+    int32_t count;
+    int32_t companion;
+};
+
+enum voxel_shadow_kind { voxel_flag_caster = 0, voxel_flag_receiver = 1, voxel_flag_self_lit = 2 };
+enum link_flag_kind { link_position = 0, link_yaw = 1, link_pitch_roll = 2 };
+
+extern object_header_entry object_header[object_slot_count];
+extern mesh_transform_entry mesh_transform[object_slot_count][mesh_slot_count];
+extern mesh_record_entry mesh_record[object_slot_count][mesh_slot_count];
+extern mesh_bounds_entry mesh_bounds[object_slot_count][mesh_slot_count];
+extern mesh_buffer_entry mesh_buffers[object_slot_count][mesh_slot_count];
+
+extern uint8_t cull_mode[object_slot_count];  // 0 none, 1 "cullface", 2 "cullback"
+extern uint8_t solid_flag[object_slot_count];
+extern uint8_t physics_flag[object_slot_count];
+extern uint8_t ground_follow_flag[object_slot_count];
+extern uint8_t gravity_flag[object_slot_count];
+extern uint8_t keyframe_clamp[object_slot_count];
+extern colour_override_entry colour_override[object_slot_count];
+extern bump_texture_entry bump_texture[object_slot_count];
+extern int32_t object_shader[object_slot_count];
+extern uint8_t flat_shadow_flag[object_slot_count];
+extern uint8_t shadow_caster_flag[object_slot_count];
+extern uint8_t shadow_receiver_flag[object_slot_count];
+extern uint8_t voxel_shadow_flags[3][object_slot_count];  // by voxel_shadow_kind
+extern uint8_t truform_mode[object_slot_count];           // 0 off, 1 always, 2 by distance
+extern uint8_t truform_mesh_mode[object_slot_count * mesh_table_width];
+extern uint8_t dof_flag[object_slot_count];
+extern uint8_t dof_range[object_slot_count][2];
+extern uint16_t parent_slot[object_slot_count];  // 0 = none
+extern uint8_t link_flags[object_slot_count][3];   // by link_flag_kind
+extern uint8_t cel_refresh_flag[object_slot_count];
+extern uint8_t cel_refresh_parity[object_slot_count];
+extern uint8_t cel_upload_stamp[object_slot_count];
+extern int32_t clone_source[object_slot_count];  // 0 = not a clone
+extern uint8_t contact_side[object_slot_count][mesh_slot_count];
+extern float object_velocity[object_slot_count][3];
+extern uint8_t follow_flag[object_slot_count];
+extern float follow_params[object_slot_count][6];
+extern float wobble_flag[object_slot_count];
+extern float wobble_mesh_flag[object_slot_count * mesh_table_width];
+extern long double wobble_params[object_slot_count][6];  // ax, az, px, pz, freq x 360, speed
+extern uint8_t occlusion_flag[object_slot_count];
+extern uint8_t occlusion_skip[object_slot_count];
+extern int32_t occluder_list[object_slot_count][occluder_list_length];  // 0 ends the list
+extern occlusion_params_entry occlusion_params[object_slot_count];
+
+extern keyframe_entry keyframe_table[model_slot_count][keyframe_frame_count][keyframe_mesh_count];
+extern uint8_t keyframe_counts[model_slot_count];
+extern anim_state_entry anim_state[model_slot_count];
+extern float walk_phase[model_slot_count];
+
+extern uint8_t truform_enabled;   // starts 1
+extern float truform_distance;    // starts 15.0
+extern uint8_t impact_event;      // set by a hard landing, taken by impact_event_take
+extern map_counter_block map_counters;
+
 
 // ---------------------------------------------------------------------------
 // Models, keyframes and deformation (core/model_loader.cpp, core/keyframes.cpp,
@@ -69,10 +216,40 @@ extern int32_t triangle_count;
 // ---------------------------------------------------------------------------
 // Texture registry (core/texture_registry.cpp)
 // ---------------------------------------------------------------------------
+// A texture slot: 0 means no texture; 1..6 are the engine's own (1 the screen copy,
+// 2 the ground, 4 and 5 render targets); names registered later get 7, 8, ...
+using texture_slot = int32_t;
+
+constexpr int texture_name_capacity = 2048;  // names by slot 0..2047
+constexpr int texture_name_size = 256;       // 255 characters and the terminator
+constexpr int texture_id_capacity = 65536;   // GL names by slot
+constexpr int texture_reserved_count = 6;    // the initial texture_count
+constexpr int cell_grid_side = 1024;
+
+extern char texture_names[texture_name_capacity][texture_name_size];
+extern int32_t texture_ids[texture_id_capacity];  // GL texture name by slot, 0 = none
+extern int32_t texture_count;                     // highest registered slot
+extern texture_slot current_texture;              // ground texture of cells without their own
+extern texture_slot black_texture_slot;           // "fekete.tga" when it loaded, else 0
+// Ground texture slot per map cell at row x 1024 + column; 0 means current_texture.
+// texture_set_cell writes it, the map loader clears it.
+extern uint16_t cell_texture_grid[cell_grid_side * cell_grid_side];
+extern uint8_t texture_brighten;  // double every texel byte before upload (never set on Linux)
 
 // ---------------------------------------------------------------------------
 // Files and packed data (core/files.cpp)
 // ---------------------------------------------------------------------------
+constexpr int unpacked_list_capacity = 384;  // entries 1..383; entry 0 is never used
+constexpr int unpacked_name_size = 256;      // 255 characters and the terminator
+constexpr int unpacked_list_limit = 256;     // more names than this are trimmed
+constexpr int unpacked_trim_step = 16;       // names a trim deletes, oldest first
+
+// Files expanded from .pak beside themselves, oldest first in entries 1..count.
+struct unpacked_file_list_record {
+    uint16_t count;
+    char names[unpacked_list_capacity][unpacked_name_size];
+};
+extern unpacked_file_list_record unpacked_file_list;
 
 // ---------------------------------------------------------------------------
 // Input (core/input.cpp)
@@ -159,3 +336,16 @@ struct render_texture_record {
 };
 extern render_texture_record render_textures;
 extern uint16_t render_target;  // texture slot that pass 19 captures into; nothing sets it
+
+// ---------------------------------------------------------------------------
+// Music and command file (core/music.cpp, show/command_file/command_file.cpp)
+// ---------------------------------------------------------------------------
+struct _Mix_Music;  // SDL_mixer's music handle, Mix_Music
+
+constexpr int music_slot_count = 64;
+extern _Mix_Music* music_slots[music_slot_count];
+extern uint8_t music_audio_state;  // 0 not opened yet, 1 open, 255 opening failed
+extern const uint8_t music_files;  // 1: a name ending in "mp3" plays the "ogg" file
+
+extern uint8_t command_poll_mode;    // non-zero: one look for engine.in per call; 0: wait
+extern uint32_t command_idle_count;  // calls that ended in poll mode since the last 1

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/engine_state.h"
+#include "core/input.h"
 #include "core/startup.h"
 
 namespace {
@@ -107,4 +108,14 @@ TEST(SettingsApply, EmptyFileKeepsTheDefaults) {
     EXPECT_EQ(graphics_api, 0);
     EXPECT_EQ(sound_on, 1);
     EXPECT_EQ(post_effects, 1);
+}
+
+TEST(KeyboardGrab, NoDisplayLeavesTheEngineWithoutGrabOrDrain) {
+    const char* saved = getenv("DISPLAY");
+    const std::string display = saved ? saved : "";
+    setenv("DISPLAY", ":65533", 1);  // a display that does not exist
+    x11_keyboard_grab();
+    EXPECT_EQ(x_display.display, nullptr);
+    x11_key_drain();  // nothing to drain, and no crash
+    if (saved) setenv("DISPLAY", display.c_str(), 1); else unsetenv("DISPLAY");
 }

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the engine, its tools and its tests need, then configures
+# and builds one build folder. Usage: scripts/setup.sh [build-dir] [extra cmake options...]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build}
+shift || true
+
+packages=(
+  g++ cmake make pkg-config gzip
+  libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri freeglut3-dev libglew-dev
+  libx11-dev libxtst-dev libsdl1.2-dev libsdl-mixer1.2-dev
+  libvorbis-dev libogg-dev
+  xvfb xauth x11-xserver-utils xdotool
+  libgtest-dev libgmock-dev libbenchmark-dev clang
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake --build "$build" -j"$(nproc)"
