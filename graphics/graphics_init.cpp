@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/texture_registry.h"
 #include "graphics/gl_caps.h"
 #include "graphics/hud.h"
 #include "graphics/render_targets.h"
@@ -26,31 +27,31 @@ uint8_t nvidia_card = 0;
 
 namespace {
 
-// The steps that need tables of modules still to come. Each is called at its place in
-// graphics_init and is filled in when its module arrives.
-
-// Sets every run verdict of the mesh renderer to 1 and zeroes the 8000 x 256 mesh
-// buffer records.
+// Sets every run verdict of the mesh renderer to 1. The mesh buffer records need no
+// zeroing here: they start zeroed and nothing has loaded a model yet. Filled in with
+// the mesh renderer.
 void mesh_renderer_tables_reset() {}
 
-// Loads ../DATA/engine/alaptalaj.tga into texture slot 2 and makes it the current
-// ground texture.
-void ground_texture_load() {}
+// The ground texture in slot 2, the ground of every cell without a texture of its own.
+void ground_texture_load() {
+    texture_load_file("../DATA/engine/alaptalaj.tga", 2);
+    current_texture = 2;
+}
 
 // Loads the grass models ../DATA/engine/fu_m.glm and fu_n.glm into objects 1 and 2 and
-// hides them: the terrain renderer draws them itself.
+// hides them, since the terrain renderer draws them itself. Filled in with the model
+// loader.
 void grass_objects_load() {}
 
 // Loads the sky models ../DATA/engine/egbolt1.glm to egbolt3.glm into objects 3 to 5.
+// Filled in with the model loader.
 void sky_objects_load() {}
 
-// Writes the reserved names of texture slots 0 to 5: "TEX_EMM_ZOLK_nu",
-// "TEX_EMM_ZOLK_eg" (the screen copy), "TEX_EMM_ZOLK_T", "TEX_EMM_ZOLK_V",
-// "TEX_EMM_ZOLK_SCRN0", "TEX_EMM_ZOLK_SCRN1".
-void reserved_texture_names_write() {}
-
-// Registers "fekete.tga" and keeps its slot as the black texture when it loaded.
-void black_texture_slot_find() {}
+// "fekete.tga" becomes the black texture when it loaded.
+void black_texture_slot_find() {
+    const texture_slot slot = texture_register("fekete.tga");
+    black_texture_slot = slot > 0 && texture_ids[slot] != 0 ? slot : 0;
+}
 
 }  // namespace
 
@@ -144,7 +145,7 @@ void graphics_init() {
     grass_objects_load();
     grass_sway_save();
     sky_objects_load();
-    reserved_texture_names_write();
+    texture_reserved_names_write();
     black_texture_slot_find();
 
     nvidia_card = nvidia_card_detect(gl_strings.has_vendor ? gl_strings.vendor : nullptr,

@@ -6,6 +6,8 @@
 #include <GL/glew.h>
 
 #include "core/camera.h"
+#include "core/console.h"
+#include "core/texture_registry.h"
 #include "graphics/shaders.h"
 
 render_texture_record render_textures;
@@ -41,12 +43,17 @@ GLuint depth_texture_create(int size) {
 
 // Texture slots 1 (the screen copy, named "KÉPERNYŐNMEGJELENÍTETT" until graphics_init
 // writes the reserved names), 4 and 5 take these GL names in the texture registry.
-// The registry is not part of the program yet.
-void render_textures_register() {}
+void render_textures_register() {
+    texture_id_set(1, static_cast<int32_t>(render_textures.screen_copy));
+    texture_name_set(1, text_to_latin2("KÉPERNYŐNMEGJELENÍTETT").c_str());
+    texture_id_set(4, static_cast<int32_t>(render_textures.slot_textures[0]));
+    texture_id_set(5, static_cast<int32_t>(render_textures.slot_textures[1]));
+}
 
-// GL name of the texture of slot render_target in the texture registry; 0 while the
-// registry is not part of the program.
-GLuint render_target_texture() { return 0; }
+// GL name of the texture of slot render_target (0 while it is 0, as nothing sets it).
+GLuint render_target_texture() {
+    return render_target == 0 ? 0 : static_cast<GLuint>(texture_ids[render_target]);
+}
 
 // The mesh renderer's bind cache forgets the texture on unit 0, since this pass bound
 // textures of its own. The mesh renderer is not part of the program yet.

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "core/engine_state.h"
+#include "core/texture_registry.h"
 #include "graphics/graphics_init.h"
 #include "graphics/hud.h"
+#include "image_fixtures.h"
 #include "support/test_support.h"
 
 using testing::internal::CaptureStdout;
@@ -28,7 +30,11 @@ int integer_of(GLenum name) {
 
 TEST(GraphicsInitGl, StateTablesAndResources) {
     gl_context_open(256, 256);
-    temp_tree tree;  // no data files: the built-in shader texts only
+    // The engine's own textures, but no shader files: the built-in shader texts only.
+    temp_tree tree;
+    const std::string grey = as_string(tga_file(2, 4, 4, 24, image_bytes(4 * 4 * 3, 90)));
+    tree.write("DATA/engine/alaptalaj.tga", grey);
+    tree.write("DATA/tex/fekete.tga", grey);
     working_directory here(tree.bin());
     screen_width = screen_height = 256;
     copy_texture_size = 512;
@@ -111,5 +117,34 @@ TEST(GraphicsInitGl, StateTablesAndResources) {
     EXPECT_NE(render_textures.screen_copy, 0u);
     EXPECT_NE(render_textures.shadow_maps[1], 0u);
     EXPECT_NE(render_textures.slot_textures[1], 0u);
+
+    // The texture registry: the render targets in slots 1, 4 and 5, the reserved
+    // names (the screen copy's name replaced), the ground and the black texture.
+    EXPECT_EQ(texture_ids[1], int32_t(render_textures.screen_copy));
+    EXPECT_EQ(texture_ids[4], int32_t(render_textures.slot_textures[0]));
+    EXPECT_EQ(texture_ids[5], int32_t(render_textures.slot_textures[1]));
+    const char* reserved[6] = {"TEX_EMM_ZOLK_nu", "TEX_EMM_ZOLK_eg", "TEX_EMM_ZOLK_T",
+                               "TEX_EMM_ZOLK_V", "TEX_EMM_ZOLK_SCRN0", "TEX_EMM_ZOLK_SCRN1"};
+    for (int slot = 0; slot < 6; ++slot) EXPECT_STREQ(texture_names[slot], reserved[slot]) << slot;
+    EXPECT_EQ(current_texture, 2);
+    EXPECT_NE(texture_ids[2], 0);
+    EXPECT_GT(black_texture_slot, 5);
+    EXPECT_NE(texture_ids[black_texture_slot], 0);
+    EXPECT_STREQ(texture_names[black_texture_slot], "fekete.tga");
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(GraphicsInitGl, MissingAssetsLeaveTheirSlotsEmpty) {
+    gl_context_open(256, 256);
+    temp_tree tree;
+    working_directory here(tree.bin());
+    texture_registry_clear();
+    black_texture_slot = 99;
+    CaptureStdout();
+    graphics_init();
+    GetCapturedStdout();
+    EXPECT_EQ(black_texture_slot, 0);
+    EXPECT_EQ(texture_ids[2], 0);
+    EXPECT_EQ(current_texture, 2);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

@@ -260,6 +260,22 @@ TEST_F(render_targets_gl, ShadowPassesCopyTheDepth) {
     }
 }
 
+TEST_F(render_targets_gl, CaptureIntoTheRenderTargetSlot) {
+    // Slot 4 is a 512 x 512 render target; with T = 1024 the copy is cut to its size.
+    copy_texture_size = 1024;
+    render_targets_create();
+    pattern_draw(render_square_side());
+    const auto frame = gl_read_pixels(0, 0, 512, 512);
+    render_target = 4;
+    post_pass(19);
+    render_target = 0;
+    std::vector<unsigned char> texels(512 * 512 * 4);
+    glBindTexture(GL_TEXTURE_2D, render_textures.slot_textures[0]);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(differing(frame, texels), 0);
+}
+
 TEST_F(render_targets_gl, RenderTargetRedrawLeavesThePictureAsItWas) {
     // The shadow passes send the whole frame through slot 3: our h2o program.
     const std::string data = ENGINE_SOURCE_DIR "/data/";
