@@ -349,3 +349,55 @@ extern const uint8_t music_files;  // 1: a name ending in "mp3" plays the "ogg" 
 
 extern uint8_t command_poll_mode;    // non-zero: one look for engine.in per call; 0: wait
 extern uint32_t command_idle_count;  // calls that ended in poll mode since the last 1
+
+// ---------------------------------------------------------------------------
+// Frame renderer (graphics/frame_renderer.cpp)
+// ---------------------------------------------------------------------------
+// Compiled-in switches of the frame; nothing changes them at run time.
+struct render_switch_record {
+    uint8_t physics;             // physics_step every frame
+    uint8_t particles;           // particles and vertex-attached emitters
+    uint8_t depth_of_field;      // the blur of out-of-range depth-of-field objects
+    uint8_t shadow_pass;         // shadow map (only with post effects on)
+    uint8_t terrain_in_walk;     // terrain passes 5 and 0 inside the object walk
+    uint8_t flat_shadows;        // flattened dark copies of flagged objects
+    uint8_t flat_shadow_copies;  // how many copies
+    float flat_shadow_range;     // eye distance below which the copies are drawn
+};
+extern const render_switch_record render_switches;
+
+// The frame clock: frame_rate is measured once every window + 1 frames.
+struct frame_clock_record {
+    int32_t window;     // N; 0 is taken as 1
+    uint32_t counter;   // frames since the last measurement
+    double previous;    // wall time of the last measurement, seconds
+    double current;
+    float lower;        // step_rate clamp
+    float upper;
+};
+extern frame_clock_record frame_clock;
+
+extern double frame_rate;  // measured frames per second
+extern double step_rate;   // frame_rate clamped to 25..2000: animation steps divide by it
+extern int32_t cel_refresh_interval;  // frames between two cel-intensity refreshes
+extern uint32_t cel_refresh_counter;  // the mesh renderer refreshes while it is >= the interval
+extern uint8_t frame_byte;            // cycles 0..254, one step per frame
+
+// Objects at this eye distance or farther are not drawn (slots 0..199 always are).
+extern float draw_distance;
+extern const uint8_t truform_without_buffers;  // a tessellated mesh draws without buffers
+
+// The frame's draw list: every visible object once, sorted by key, then the shadow
+// casters (and flat-shadow objects) once more. Twice the object table, so every object
+// and its copy always fit.
+constexpr int draw_list_capacity = 2 * object_slot_count;
+struct draw_list_record {
+    int64_t keys[draw_list_capacity];
+    int32_t slots[draw_list_capacity];
+    int32_t count;
+    int32_t sorted_count;  // entries before the appended copies
+};
+extern draw_list_record draw_list;
+// Per object, rewritten every frame: 1 = takes part in depth of field and lies inside
+// its sharp range.
+extern uint8_t dof_result[object_slot_count];
