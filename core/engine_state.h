@@ -229,10 +229,40 @@ extern int32_t chunk_bounds_count;
 // ---------------------------------------------------------------------------
 // Texture registry (core/texture_registry.cpp)
 // ---------------------------------------------------------------------------
+// A texture slot: 0 means no texture; 1..6 are the engine's own (1 the screen copy,
+// 2 the ground, 4 and 5 render targets); names registered later get 7, 8, ...
+using texture_slot = int32_t;
+
+constexpr int texture_name_capacity = 2048;  // names by slot 0..2047
+constexpr int texture_name_size = 256;       // 255 characters and the terminator
+constexpr int texture_id_capacity = 65536;   // GL names by slot
+constexpr int texture_reserved_count = 6;    // the initial texture_count
+constexpr int cell_grid_side = 1024;
+
+extern char texture_names[texture_name_capacity][texture_name_size];
+extern int32_t texture_ids[texture_id_capacity];  // GL texture name by slot, 0 = none
+extern int32_t texture_count;                     // highest registered slot
+extern texture_slot current_texture;              // ground texture of cells without their own
+extern texture_slot black_texture_slot;           // "fekete.tga" when it loaded, else 0
+// Ground texture slot per map cell at row x 1024 + column; 0 means current_texture.
+// texture_set_cell writes it, the map loader clears it.
+extern uint16_t cell_texture_grid[cell_grid_side * cell_grid_side];
+extern uint8_t texture_brighten;  // double every texel byte before upload (never set on Linux)
 
 // ---------------------------------------------------------------------------
 // Files and packed data (core/files.cpp)
 // ---------------------------------------------------------------------------
+constexpr int unpacked_list_capacity = 384;  // entries 1..383; entry 0 is never used
+constexpr int unpacked_name_size = 256;      // 255 characters and the terminator
+constexpr int unpacked_list_limit = 256;     // more names than this are trimmed
+constexpr int unpacked_trim_step = 16;       // names a trim deletes, oldest first
+
+// Files expanded from .pak beside themselves, oldest first in entries 1..count.
+struct unpacked_file_list_record {
+    uint16_t count;
+    char names[unpacked_list_capacity][unpacked_name_size];
+};
+extern unpacked_file_list_record unpacked_file_list;
 
 // ---------------------------------------------------------------------------
 // Input (core/input.cpp)
@@ -245,3 +275,16 @@ extern int32_t chunk_bounds_count;
 // ---------------------------------------------------------------------------
 // Graphics: capabilities, shaders, render targets (graphics/)
 // ---------------------------------------------------------------------------
+
+// ---------------------------------------------------------------------------
+// Music and command file (core/music.cpp, show/command_file/command_file.cpp)
+// ---------------------------------------------------------------------------
+struct _Mix_Music;  // SDL_mixer's music handle, Mix_Music
+
+constexpr int music_slot_count = 64;
+extern _Mix_Music* music_slots[music_slot_count];
+extern uint8_t music_audio_state;  // 0 not opened yet, 1 open, 255 opening failed
+extern const uint8_t music_files;  // 1: a name ending in "mp3" plays the "ogg" file
+
+extern uint8_t command_poll_mode;    // non-zero: one look for engine.in per call; 0: wait
+extern uint32_t command_idle_count;  // calls that ended in poll mode since the last 1

@@ -1,4 +1,191 @@
-// Data files: packed (.pak) expansion and the list of unpacked files.
+// Data files: packed (.pak) expansion, the list of unpacked files, and the small file
+// and line readers. gzip is started with posix_spawnp and an argument vector, so a
+// file name never passes through a shell and may hold blanks or shell characters.
 #include "core/files.h"
 
-void unpacked_files_delete_all() {}
+#include <errno.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+extern char** environ;
+
+unpacked_file_list_record unpacked_file_list;
+int text_cursor = 0;
+
+namespace {
+
+constexpr int path_size = unpacked_name_size + 16;  // a listed name plus ".pak" or ".gz"
+
+// "%s<suffix>" into `out`; 0 when it would not fit (a cut name would name another file).
+int path_with_suffix(char* out, size_t size, const char* name, const char* suffix) {
+    const int n = snprintf(out, size, "%s%s", name, suffix);
+    return n >= 0 && static_cast<size_t>(n) < size;
+}
+
+int gzip_run(const char* option, const char* path) {
+    // "--" keeps a name that starts with '-' from being read as an option.
+    const char* const argv[] = {"gzip", option, "--", path, nullptr};
+    return program_run(argv);
+}
+
+void unpacked_list_append(const char* name) {
+    if (unpacked_file_list.count >= unpacked_list_capacity - 1) return;
+    ++unpacked_file_list.count;
+    char* entry = unpacked_file_list.names[unpacked_file_list.count];
+    snprintf(entry, unpacked_name_size, "%s", name);
+}
+
+// Packs a raw name.pak in place: afterwards name.pak holds the gzip stream of its
+// old content. 1 on success; on failure the raw .pak is put back.
+int pak_pack_in_place(const char* name, const char* pak, const char* gz) {
+    // A stale name.gz would make gzip refuse to write, and renaming that stale file
+    // onto the .pak would throw the data away.
+    remove(gz);
+    if (rename(pak, name) != 0) return 0;
+    if (gzip_run("-9", name) != 0 || !file_exists(gz)) {
+        if (file_exists(name)) rename(name, pak);
+        remove(gz);
+        return 0;
+    }
+    if (rename(gz, pak) != 0) return 0;
+    remove(name);
+    return 1;
+}
+
+}  // namespace
+
+int program_run(const char* const argv[]) {
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+    // With no terminal to ask, gzip never stops to prompt.
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = -1;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void pak_expand(const char* name) {
+    unpacked_list_trim();
+    if (!name || !name[0]) return;
+    // The list keeps 255 characters of a name; a longer one could never be deleted again.
+    if (strlen(name) >= static_cast<size_t>(unpacked_name_size)) return;
+    if (file_exists(name)) return;
+
+    char pak[path_size];
+    char gz[path_size];
+    if (!path_with_suffix(pak, sizeof pak, name, ".pak") || !path_with_suffix(gz, sizeof gz, name, ".gz")) return;
+    FILE* file = fopen(pak, "rb");
+    if (!file) return;
+    unsigned char magic[2] = {0, 0};
+    const size_t got = fread(magic, 1, 2, file);
+    fclose(file);
+    if (got < 2 || magic[0] != 0x1F || magic[1] != 0x8B) {
+        if (!pak_pack_in_place(name, pak, gz)) return;
+    }
+
+    unpacked_list_append(name);
+    file_copy(pak, gz);
+    gzip_run("-d", gz);
+    remove(gz);
+}
+
+void drop_oldest_unpacked() {
+    unpacked_file_list_record& list = unpacked_file_list;
+    if (list.count == 0) return;
+    const int count = list.count < unpacked_list_capacity ? list.count : unpacked_list_capacity - 1;
+    remove(list.names[1]);
+    for (int k = 2; k <= count; ++k) memcpy(list.names[k - 1], list.names[k], unpacked_name_size);
+    memset(list.names[count], 0, unpacked_name_size);
+    list.count = static_cast<uint16_t>(count - 1);
+}
+
+void unpacked_list_trim() {
+    if (unpacked_file_list.count <= unpacked_list_limit) return;
+    for (int k = 0; k < unpacked_trim_step && unpacked_file_list.count > 0; ++k) drop_oldest_unpacked();
+}
+
+void unpacked_files_delete_all() {
+    for (int k = 0; k < unpacked_list_capacity - 1 && unpacked_file_list.count > 0; ++k) drop_oldest_unpacked();
+}
+
+int file_exists(const char* path) {
+    if (!path) return 0;
+    FILE* file = fopen(path, "rb");
+    if (!file) return 0;
+    fclose(file);
+    return 1;
+}
+
+int file_is_plain(const char* path) {
+    if (!path) return 0;
+    FILE* file = fopen(path, "rb");
+    if (!file) return 0;
+    const int first = fgetc(file);
+    const int second = fgetc(file);
+    fclose(file);
+    return !(first == 0x1F && second == 0x8B);
+}
+
+void file_copy(const char* source, const char* target) {
+    if (!source || !target) return;
+    FILE* in = fopen(source, "rb");
+    if (!in) return;
+    long length = -1;
+    if (fseek(in, 0, SEEK_END) == 0) length = ftell(in);
+    rewind(in);
+    remove(target);
+    FILE* out = fopen(target, "wb");
+    if (!out) {
+        fclose(in);
+        return;
+    }
+    char block[65536];
+    long left = length < 0 ? 0 : length;
+    while (left > 0) {
+        const size_t want = left < static_cast<long>(sizeof block) ? static_cast<size_t>(left) : sizeof block;
+        const size_t got = fread(block, 1, want, in);
+        if (got == 0) break;
+        fwrite(block, 1, got, out);
+        left -= static_cast<long>(got);
+    }
+    fclose(out);
+    fclose(in);
+}
+
+void file_get_line(char* buffer, int size, FILE* file) {
+    if (!buffer || !file) return;
+    int n = 0;
+    while (n < size) {
+        const int c = fgetc(file);
+        if (c == EOF || c == '\r' || c == '\n' || c == 0) break;
+        buffer[n++] = static_cast<char>(c);
+    }
+    buffer[n] = 0;
+}
+
+void text_get_line(char* buffer, int size, const char* text) {
+    if (!buffer || !text) return;
+    buffer[0] = 0;
+    if (text_cursor < 0) return;
+    // A cursor past the end of the text reads nothing rather than foreign memory.
+    if (strnlen(text, static_cast<size_t>(text_cursor)) < static_cast<size_t>(text_cursor)) return;
+    int n = 0;
+    while (n < size) {
+        const char c = text[text_cursor];
+        if (c == 0) break;
+        ++text_cursor;
+        if (c == '\r' || c == '\n') break;
+        buffer[n++] = c;
+    }
+    buffer[n] = 0;
+}

@@ -10,3 +10,6 @@ jobs=$(nproc)
 
 "$here/scripts/setup.sh" "$here/build-asan" -DENGINE_SANITIZE=ON -DENGINE_BUILD_SSE=OFF -DENGINE_BUILD_BENCHMARKS=OFF
 (cd "$here/build-asan" && ctest -j"$jobs" --output-on-failure)
+
+# The command-file request reader under libFuzzer for a bounded time.
+"$here/scripts/fuzz.sh" 60

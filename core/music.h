@@ -1,0 +1,26 @@
+// Background music through SDL and SDL_mixer: the audio device is opened on the first
+// request, files are Ogg (an "mp3" name plays the Ogg file of the same name) and are
+// looked for in the working folder first, then in ../DATA/aud.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/engine_state.h"
+
+constexpr int music_path_size = 512;
+
+// The path a music name plays from: the name itself when it was found in the working
+// folder, else the name under ../DATA/aud; then a lower-case "mp3" ending of a path
+// longer than five characters becomes "ogg". Returns 0, or 1 when the path does not
+// fit (path is then empty).
+int music_path_make(const char* name, bool found_here, char* path, size_t path_size);
+
+// Plays the file once (loop 0) or endlessly into music slot 0..63, replacing whatever
+// plays. Does nothing unless sound_on is exactly 1 and the slot is one of the handles.
+// Returns 0 when the music started, 1 otherwise (no caller needs to look).
+int music_play(const char* name, int slot, uint8_t loop);
+
+// Stops the music, frees the handles and closes the audio device; the next request
+// opens it again. The program itself never needs this: the device lives until exit.
+void music_close();

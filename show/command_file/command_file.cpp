@@ -1,0 +1,282 @@
+// The command-file interface: request reading, parameter conversion, the dispatch table
+// with the interface's own commands, the answer file and the poll with its two modes.
+// The peer hands requests over by file name alone, so the poll never blocks on a file.
+#include "show/command_file/command_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <locale.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "core/console.h"
+
+uint8_t command_poll_mode = 1;
+uint32_t command_idle_count = 0;
+
+namespace {
+
+constexpr int command_table_size = 26 * 26;
+
+struct command_entry {
+    const char* code;
+    command_handler handler;
+};
+
+// Every command the engine knows, by code; the families of commands add their lines here.
+constexpr command_entry command_entries[] = {
+    {"AA", command_return_now},
+    {"KA", command_mode_switch},
+    {"LA", command_quit},
+};
+
+struct command_table_record {
+    command_handler handlers[command_table_size];
+};
+
+constexpr int code_index(const char* code) {
+    const char a = code[0];
+    const char b = a ? code[1] : 0;
+    if (a < 'A' || a > 'Z' || b < 'A' || b > 'Z') return -1;
+    return (a - 'A') * 26 + (b - 'A');
+}
+
+constexpr command_table_record command_table_build() {
+    command_table_record table{};
+    for (const auto& entry : command_entries) table.handlers[code_index(entry.code)] = entry.handler;
+    return table;
+}
+
+command_table_record command_table = command_table_build();
+
+// Pause between looks for engine.in in wait mode, and between attempts to create
+// engine.out (which gives up after answer_open_attempts).
+constexpr long wait_pause_ns = 1000000;
+constexpr long answer_pause_ns = 5000000;
+constexpr int answer_open_attempts = 200;
+
+void pause_for(long nanoseconds) {
+    timespec rest = {0, nanoseconds};
+    while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+    }
+}
+
+// The C locale for numbers, whatever the program's locale says. glibc hands out its
+// built-in object for "C", so nothing is allocated.
+locale_t c_locale() {
+    static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return locale;
+}
+
+bool line_end(unsigned char c) { return c == '\n' || c == '\r' || c == 0; }
+
+// Reads at most command_request_max_bytes of engine.in: enough for every line a command
+// can take. Opened without blocking so that a pipe under that name cannot stall the
+// engine. Returns the byte count, or -1 when the file does not open.
+long request_file_read(unsigned char* bytes) {
+    const int fd = open(command_in_file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    size_t size = 0;
+    while (size < command_request_max_bytes) {
+        const ssize_t got = read(fd, bytes + size, command_request_max_bytes - size);
+        if (got > 0) {
+            size += static_cast<size_t>(got);
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    close(fd);
+    return static_cast<long>(size);
+}
+
+}  // namespace
+
+void command_request_read(const unsigned char* bytes, size_t size, command_request* request) {
+    memset(request, 0, sizeof *request);
+    size_t at = 0;
+    for (int k = 0; k < 3 && at < size; ++k) {
+        const unsigned char c = bytes[at++];
+        if (line_end(c)) break;
+        request->code[k] = static_cast<char>(c);
+    }
+    for (int line = 0; line < command_line_limit && at < size; ++line) {
+        char* text = request->lines[line];
+        for (int k = 0; k < command_line_size - 1 && at < size; ++k) {
+            const unsigned char c = bytes[at++];
+            if (line_end(c)) break;
+            text[k] = static_cast<char>(c);
+        }
+    }
+}
+
+int command_code_index(const char* code) { return code_index(code); }
+
+command_handler command_handler_find(const char* code) {
+    const int index = code_index(code);
+    return index < 0 ? nullptr : command_table.handlers[index];
+}
+
+int command_handler_set(const char* code, command_handler handler) {
+    const int index = code_index(code);
+    if (index < 0) return 1;
+    command_table.handlers[index] = handler;
+    return 0;
+}
+
+int command_run(const command_request* request, command_answer* answer) {
+    const command_handler handler = command_handler_find(request->code);
+    if (!handler) return command_none;
+    return handler(request, answer);
+}
+
+int32_t parameter_int(const char* line) {
+    const char* p = line;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    const int64_t limit = negative ? 2147483648LL : 2147483647LL;
+    int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > limit) value = limit;
+    }
+    return static_cast<int32_t>(negative ? -value : value);
+}
+
+float parameter_real(const char* line) {
+    const locale_t locale = c_locale();
+    const double value = locale ? strtod_l(line, nullptr, locale) : strtod(line, nullptr);
+    // Out of float range the rounding gives the largest float or infinity, as IEEE
+    // rounding does; spelt out because the plain conversion is undefined there.
+    if (std::isfinite(value) && std::fabs(value) > FLT_MAX) {
+        const double overflow = static_cast<double>(FLT_MAX) + std::ldexp(1.0, 103);
+        const float magnitude = std::fabs(value) >= overflow ? INFINITY : FLT_MAX;
+        return value < 0 ? -magnitude : magnitude;
+    }
+    return static_cast<float>(value);
+}
+
+int parameter_real_finite(const char* line, float* value) {
+    const float real = parameter_real(line);
+    if (!std::isfinite(real)) return 1;
+    *value = real;
+    return 0;
+}
+
+uint8_t parameter_flag(const char* line) { return parameter_int(line) != 0 ? 1 : 0; }
+
+int parameter_index(const char* line, int32_t first, int32_t last, int32_t* index) {
+    const int32_t value = parameter_int(line);
+    if (value < first || value > last) return 1;
+    *index = value;
+    return 0;
+}
+
+int command_answer_printf(command_answer* answer, const char* format, ...) {
+    const size_t room = command_answer_capacity - answer->size;
+    char* at = reinterpret_cast<char*>(answer->bytes + answer->size);
+    const locale_t locale = c_locale();
+    const locale_t previous = locale ? uselocale(locale) : static_cast<locale_t>(0);
+    va_list args;
+    va_start(args, format);
+    const int written = vsnprintf(at, room, format, args);
+    va_end(args);
+    if (previous) uselocale(previous);
+    if (written < 0 || static_cast<size_t>(written) >= room) {
+        if (room > 0) at[0] = 0;
+        return 1;
+    }
+    answer->size += static_cast<size_t>(written);
+    answer->present = true;
+    return 0;
+}
+
+int command_answer_bytes(command_answer* answer, const void* bytes, size_t size) {
+    if (size > command_answer_capacity - answer->size) return 1;
+    memcpy(answer->bytes + answer->size, bytes, size);
+    answer->size += size;
+    answer->present = true;
+    return 0;
+}
+
+int answer_file_write(const command_answer* answer) {
+    FILE* file = nullptr;
+    for (int attempt = 0; attempt < answer_open_attempts; ++attempt) {
+        file = fopen(command_out_file, "wb");
+        if (file) break;
+        pause_for(answer_pause_ns);
+    }
+    if (file) {
+        const bool whole = fwrite(answer->bytes, 1, answer->size, file) == answer->size;
+        if (fclose(file) == 0 && whole) return 0;
+    }
+    // An older or partial answer must not pass for this one. unlink, unlike remove,
+    // leaves a folder of that name alone.
+    unlink(command_out_file);
+    return 1;
+}
+
+namespace {
+
+// One call of the interface: open (or wait for) the request, run it, answer, delete it,
+// then count the call when it ends in poll mode.
+int request_poll() {
+    static unsigned char bytes[command_request_max_bytes];
+    long size = request_file_read(bytes);
+    if (size < 0 && command_poll_mode == 0) {
+        do {
+            pause_for(wait_pause_ns);
+            size = request_file_read(bytes);
+        } while (size < 0);
+    }
+    if (size >= 0) {
+        command_request request;
+        command_answer answer;
+        command_request_read(bytes, static_cast<size_t>(size), &request);
+        answer.present = false;
+        answer.size = 0;
+        const int result = command_run(&request, &answer);
+        // The answer is complete before the request disappears: that is the peer's signal.
+        if (answer.present) answer_file_write(&answer);
+        remove(command_in_file);
+        if (result == command_leave) return 1;
+    }
+    sched_yield();
+    if (command_poll_mode != 0 && ++command_idle_count > command_idle_limit) {
+        command_idle_count = 0;
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int command_file_poll() {
+    // A command that draws frames (a loader's progress) may reach the poll again while
+    // its own request still exists; running it twice would recurse without end.
+    static bool running = false;
+    if (running) return 0;
+    running = true;
+    const int result = request_poll();
+    running = false;
+    return result;
+}
+
+int command_return_now(const command_request*, command_answer*) { return command_leave; }
+
+int command_mode_switch(const command_request* request, command_answer*) {
+    command_poll_mode = parameter_flag(request->lines[0]);
+    return command_done;
+}
+
+int command_quit(const command_request*, command_answer*) { engine_shutdown(); }

@@ -1,0 +1,440 @@
+// The command-file interface: how request bytes split into lines, how parameters
+// convert, the dispatch, and the poll with its modes, idle counter and file hand-off.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <locale.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/engine_state.h"
+#include "show/command_file/command_file.h"
+#include "support/test_support.h"
+
+extern char** environ;
+
+namespace {
+
+command_request request_of(const std::string& bytes) {
+    command_request request;
+    command_request_read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &request);
+    return request;
+}
+
+std::string digits(size_t count) {
+    std::string text;
+    for (size_t k = 0; k < count; ++k) text += static_cast<char>('0' + (k + 1) % 10);
+    return text;
+}
+
+}  // namespace
+
+TEST(CommandRequestRead, LineEndsLimitsAndCodeLine) {
+    const std::string d300 = digits(300);
+    std::vector<std::string> thirty_seven;
+    std::string wb = "WB\n";
+    for (int k = 1; k <= 37; ++k) {
+        thirty_seven.push_back(std::to_string(k));
+        wb += std::to_string(k) + "\n";
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* code;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"LF", "MA\n1\n2\n3\n", "MA", {"1", "2", "3"}},
+        {"CR", "MA\r1\r2\r3\r", "MA", {"1", "2", "3"}},
+        {"NUL", std::string("MA\0" "1\0" "2\0" "3\0", 10), "MA", {"1", "2", "3"}},
+        {"last line without end", "MA\n1\n2\n3", "MA", {"1", "2", "3"}},
+        {"CR LF shifts every line", "MA\r\n1\r\n2\r\n3\r\n", "MA", {"", "1", "", "2", "", "3", ""}},
+        {"MAX: the LF after X is L1", "MAX\n1\n2\n3\n", "MAX", {"", "1", "2", "3"}},
+        {"three letters, no end", "ZBX", "ZBX", {}},
+        {"rest of a long code line", "KAXYZ\n0\n", "KAX", {"YZ", "0"}},
+        {"lower case kept", "zb\n", "zb", {}},
+        {"NUL inside the code", std::string("M\0A\n", 4), "M", {"A"}},
+        {"empty code line", "\nMA\n", "", {"MA"}},
+        {"empty file", "", "", {}},
+        {"254 characters", "MA\n" + d300.substr(0, 254) + "\n5\n", "MA", {d300.substr(0, 254), "5"}},
+        {"255 leave their LF as an empty line", "MA\n" + d300.substr(0, 255) + "\n5\n", "MA",
+         {d300.substr(0, 255), "", "5"}},
+        {"256 split 255 + 1", "MA\n" + d300.substr(0, 256) + "\n5\n", "MA", {d300.substr(0, 255), "6", "5"}},
+        {"300 split 255 + 45", "MA\n" + d300 + "\n5", "MA", {d300.substr(0, 255), d300.substr(255), "5"}},
+        {"high bytes kept", "HB\n1\n2\n\xE1rv\xEDz.tga", "HB", {"1", "2", "\xE1rv\xEDz.tga"}},
+        {"second command read as lines", "AA\nKA\n0\n", "AA", {"KA", "0"}},
+        {"37 lines", wb, "WB", thirty_seven},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const command_request request = request_of(c.bytes);
+        EXPECT_STREQ(request.code, c.code);
+        for (int k = 0; k < command_line_limit; ++k) {
+            const std::string expected = k < static_cast<int>(c.lines.size()) ? c.lines[k] : "";
+            EXPECT_EQ(request.lines[k], expected) << "L" << k + 1;
+        }
+    }
+}
+
+TEST(CommandRequestRead, NeverReadsPastTheLastLineItCanUse) {
+    // Lines that fill every buffer, then more: the bytes beyond the bound change nothing.
+    std::string bytes = "QQ\n";
+    for (int k = 0; k < command_line_limit; ++k) bytes += std::string(255, 'a' + k % 26) + "\n";
+    ASSERT_EQ(bytes.size(), command_request_max_bytes);
+    const command_request whole = request_of(bytes + "tail");
+    const command_request bounded = request_of(bytes.substr(0, command_request_max_bytes));
+    EXPECT_EQ(memcmp(&whole, &bounded, sizeof whole), 0);
+}
+
+TEST(CommandDispatch, TwoCapitalsSelectTheHandler) {
+    EXPECT_EQ(command_code_index("AA"), 0);
+    EXPECT_EQ(command_code_index("ZZ"), 675);
+    EXPECT_EQ(command_code_index("KA"), 10 * 26);
+    for (const char* code : {"", "A", "zb", "Zb", "@A", "A[", "a", "1A"}) {
+        EXPECT_EQ(command_code_index(code), -1) << code;
+        EXPECT_EQ(command_handler_find(code), nullptr) << code;
+    }
+    EXPECT_EQ(command_handler_find("AA"), &command_return_now);
+    EXPECT_EQ(command_handler_find("KA"), &command_mode_switch);
+    EXPECT_EQ(command_handler_find("LA"), &command_quit);
+    EXPECT_EQ(command_handler_find("KAX"), &command_mode_switch);
+    EXPECT_EQ(command_handler_set("k", &command_mode_switch), 1);
+
+    command_request request = request_of("zz\n");
+    command_answer answer{};
+    EXPECT_EQ(command_run(&request, &answer), command_none);
+    EXPECT_FALSE(answer.present);
+}
+
+TEST(CommandParameters, IntegersSaturateAt32Bits) {
+    const struct {
+        const char* line;
+        int32_t value;
+    } cases[] = {
+        {"5", 5}, {"  -12abc", -12}, {"+7", 7}, {"\t\v\f 42", 42}, {"4 2", 4}, {"0x10", 0}, {"1e3", 1},
+        {"", 0}, {"abc", 0}, {"-", 0}, {"- 5", 0}, {"2147483647", INT32_MAX}, {"2147483648", INT32_MAX},
+        {"4294967297", INT32_MAX}, {"99999999999999999999999999", INT32_MAX}, {"-2147483648", INT32_MIN},
+        {"-2147483649", INT32_MIN}, {"-99999999999999999999999999", INT32_MIN}, {"0000000000000000000012", 12},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parameter_int(c.line), c.value) << '"' << c.line << '"';
+
+    for (const auto& [line, flag] : {std::pair{"5", 1}, {"0", 0}, {"-1", 1}, {"x", 0}, {"", 0}, {"99999999999", 1}})
+        EXPECT_EQ(parameter_flag(line), flag) << line;
+}
+
+TEST(CommandParameters, IndexesOutsideTheTableAreRefused) {
+    const struct {
+        const char* line;
+        int32_t first, last;
+        int result;
+        int32_t stored;  // -7 when the index must be left alone
+    } cases[] = {
+        {"201", 0, 7999, 0, 201},       {"0", 0, 7999, 0, 0},         {"7999", 0, 7999, 0, 7999},
+        {"8000", 0, 7999, 1, -7},       {"-1", 0, 7999, 1, -7},       {"99", 100, 599, 1, -7},
+        {"600", 100, 599, 1, -7},       {"", 1, 63, 1, -7},           {"4294967297", 0, 7999, 1, -7},
+        {"-4294967296", 0, 7999, 1, -7}, {"63junk", 0, 63, 0, 63},
+    };
+    for (const auto& c : cases) {
+        int32_t index = -7;
+        EXPECT_EQ(parameter_index(c.line, c.first, c.last, &index), c.result) << c.line;
+        EXPECT_EQ(index, c.stored) << c.line;
+    }
+}
+
+TEST(CommandParameters, RealsRoundToFloatAndNonFiniteOnesAreRefused) {
+    const struct {
+        const char* line;
+        float value;
+        bool finite;
+    } cases[] = {
+        {"1.5", 1.5f, true},      {"-2.25e2", -225.0f, true}, {"0.1", 0.1f, true}, {"  3", 3.0f, true},
+        {"", 0.0f, true},         {"abc", 0.0f, true},        {"1,5", 1.0f, true}, {".5x", 0.5f, true},
+        {"1e-50", 0.0f, true},    {"3.4028235e38", FLT_MAX, true},
+        {"1e39", INFINITY, false}, {"-1e300", -INFINITY, false}, {"inf", INFINITY, false},
+        {"-Infinity", -INFINITY, false}, {"nan", NAN, false}, {"NAN(123)", NAN, false},
+    };
+    for (const auto& c : cases) {
+        const float value = parameter_real(c.line);
+        if (std::isnan(c.value)) {
+            EXPECT_TRUE(std::isnan(value)) << c.line;
+        } else {
+            EXPECT_EQ(value, c.value) << c.line;
+        }
+        float stored = 7.0f;
+        EXPECT_EQ(parameter_real_finite(c.line, &stored), c.finite ? 0 : 1) << c.line;
+        EXPECT_EQ(stored, c.finite ? c.value : 7.0f) << c.line;
+    }
+    // Zero keeps its sign: an answer of a negated 0 prints as -0.000000.
+    EXPECT_TRUE(std::signbit(parameter_real("-0")));
+}
+
+TEST(CommandAnswer, FormatsAndBytesUpToTheCapacity) {
+    command_answer answer{};
+    EXPECT_EQ(command_answer_printf(&answer, "%f\n%f\n%d\n", 1.5, -0.0, -3), 0);
+    const unsigned char raw[3] = {0, 1, 255};
+    EXPECT_EQ(command_answer_bytes(&answer, raw, 3), 0);
+    EXPECT_TRUE(answer.present);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(answer.bytes), answer.size),
+              std::string("1.500000\n-0.000000\n-3\n\0\1\xFF", 25));
+
+    // FLT_MAX printed with %f is 46 characters: six values of GC fit with room to spare.
+    command_answer large{};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(command_answer_printf(&large, "%f\n", -static_cast<double>(FLT_MAX)), 0);
+    EXPECT_EQ(large.size, 6u * 48u);
+
+    command_answer full{};
+    const std::string filler(command_answer_capacity - 2, 'x');
+    EXPECT_EQ(command_answer_bytes(&full, filler.data(), filler.size()), 0);
+    EXPECT_EQ(command_answer_printf(&full, "%d\n", 42), 1);
+    EXPECT_EQ(command_answer_bytes(&full, "abc", 3), 1);
+    EXPECT_EQ(full.size, filler.size());
+}
+
+// A locale whose decimal point is a comma, built from the system's locale sources.
+TEST(CommandParameters, NumbersIgnoreTheProgramLocale) {
+    temp_tree tree;
+    const std::string folder = tree.path("locale");
+    const std::string target = folder + "/hu_HU.UTF-8";
+    mkdir(folder.c_str(), 0755);
+    const char* argv[] = {"localedef", "-i", "hu_HU", "-f", "UTF-8", target.c_str(), nullptr};
+    pid_t pid = -1;
+    int status = -1;
+    if (posix_spawnp(&pid, "localedef", nullptr, nullptr, const_cast<char**>(argv), environ) == 0)
+        waitpid(pid, &status, 0);
+    setenv("LOCPATH", folder.c_str(), 1);
+    if (setlocale(LC_ALL, "hu_HU.UTF-8") == nullptr) {
+        unsetenv("LOCPATH");
+        GTEST_SKIP() << "no comma locale could be built (localedef status " << status << ")";
+    }
+    ASSERT_STREQ(localeconv()->decimal_point, ",");
+    EXPECT_EQ(atof("1,5"), 1.5);  // the program's own locale does read commas
+
+    EXPECT_EQ(parameter_real("1.5"), 1.5f);
+    EXPECT_EQ(parameter_real("1,5"), 1.0f);
+    command_answer answer{};
+    command_answer_printf(&answer, "%f\n", 1.5);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(answer.bytes), answer.size), "1.500000\n");
+    char check[32];
+    snprintf(check, sizeof check, "%f", 1.5);
+    EXPECT_STREQ(check, "1,500000");  // and the program's locale is still in force
+
+    setlocale(LC_ALL, "C");
+    unsetenv("LOCPATH");
+}
+
+namespace {
+
+// A test query: answers L1 as an integer and L2 as a real, counts its runs and can
+// call the poll again from inside, as a command that draws frames would.
+int probe_runs = 0;
+int probe_nested_result = -1;
+bool probe_nests = false;
+
+int probe_query(const command_request* request, command_answer* answer) {
+    ++probe_runs;
+    if (probe_nests) probe_nested_result = command_file_poll();
+    command_answer_printf(answer, "%d\n%f\n", parameter_int(request->lines[0]), parameter_real(request->lines[1]));
+    return command_done;
+}
+
+class CommandPoll : public testing::Test {
+protected:
+    temp_tree tree;
+    working_directory here{tree.bin()};
+
+    void SetUp() override {
+        command_poll_mode = 1;
+        command_idle_count = 0;
+        probe_runs = 0;
+        probe_nested_result = -1;
+        probe_nests = false;
+        ASSERT_EQ(command_handler_set("ZZ", probe_query), 0);
+    }
+    void TearDown() override {
+        command_handler_set("ZZ", nullptr);
+        command_poll_mode = 1;
+        command_idle_count = 0;
+    }
+    // The peer's way: written under another name, then moved to engine.in.
+    void request(const std::string& bytes) const {
+        tree.write("bin/engine.tmp", bytes);
+        rename(tree.path("bin/engine.tmp").c_str(), tree.path("bin/engine.in").c_str());
+    }
+    bool request_exists() const { return tree.exists("bin/engine.in"); }
+    std::string answer() const { return file_read(tree.path("bin/engine.out")); }
+};
+
+double thread_cpu_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+}  // namespace
+
+TEST_F(CommandPoll, EveryFiftyFirstIdleCallReturnsOne) {
+    for (int call = 1; call <= 50; ++call) ASSERT_EQ(command_file_poll(), 0) << call;
+    EXPECT_EQ(command_file_poll(), 1);
+    EXPECT_EQ(command_idle_count, 0u);
+    EXPECT_EQ(command_file_poll(), 0);
+    EXPECT_EQ(command_idle_count, 1u);
+    // A call that runs a request counts as well.
+    command_idle_count = 50;
+    request("zb\n");
+    EXPECT_EQ(command_file_poll(), 1);
+}
+
+TEST_F(CommandPoll, UnknownCodeIsDeletedAndLeavesTheAnswerAlone) {
+    tree.write("bin/engine.out", "older answer\n");
+    for (const char* bytes : {"zb\n", "Zb\n", "\n", "", "A\n5\n", "ZBX\n"}) {
+        request(bytes);
+        EXPECT_EQ(command_file_poll(), 0) << bytes;
+        EXPECT_FALSE(request_exists()) << bytes;
+    }
+    EXPECT_EQ(answer(), "older answer\n");
+    EXPECT_EQ(command_idle_count, 6u);
+}
+
+TEST_F(CommandPoll, ReturnNowLeavesTheCountAndOnlyTheFirstCommandRuns) {
+    command_idle_count = 50;
+    request("AA\nKA\n0\n");
+    EXPECT_EQ(command_file_poll(), 1);
+    EXPECT_EQ(command_idle_count, 50u);
+    EXPECT_EQ(command_poll_mode, 1);
+    EXPECT_FALSE(request_exists());
+    EXPECT_EQ(command_file_poll(), 1);  // the idle call that takes the count past 50
+}
+
+TEST_F(CommandPoll, ModeSwitchDecidesTheCountOfItsOwnCall) {
+    const struct {
+        const char* bytes;
+        uint8_t mode;
+    } cases[] = {
+        {"KA\n0\n", 0}, {"KA\n1\n", 1}, {"KA\n5", 1}, {"KA\n-1\n", 1}, {"KA\n", 0}, {"KA", 0},
+        {"KA\r\n1\r\n", 0},  // CR LF: L1 is the empty line after the CR
+        {"KAX\n1\n", 0},     // the LF after X is L1
+        {"KA\r1\r", 1},
+    };
+    for (const auto& c : cases) {
+        command_poll_mode = 1;
+        command_idle_count = 7;
+        request(c.bytes);
+        EXPECT_EQ(command_file_poll(), 0) << c.bytes;
+        EXPECT_EQ(command_poll_mode, c.mode) << c.bytes;
+        EXPECT_EQ(command_idle_count, c.mode ? 8u : 7u) << c.bytes;
+        EXPECT_FALSE(request_exists()) << c.bytes;
+    }
+}
+
+TEST_F(CommandPoll, WaitModeSleepsUntilARequestArrives) {
+    command_poll_mode = 0;
+    command_idle_count = 7;
+    std::thread peer([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        request("KA\n1\n");
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = thread_cpu_seconds();
+    const int result = command_file_poll();
+    const double cpu = thread_cpu_seconds() - cpu_start;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    peer.join();
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(command_poll_mode, 1);
+    EXPECT_EQ(command_idle_count, 8u);  // counted by the mode the request switched to
+    EXPECT_FALSE(request_exists());
+    EXPECT_GE(wall, 0.25);
+    // Waiting is sleeping: the thread used a small part of the time it waited.
+    EXPECT_LT(cpu, wall / 4) << "cpu " << cpu << " s over " << wall << " s";
+}
+
+TEST_F(CommandPoll, WaitModeRunsARequestWithoutCounting) {
+    command_poll_mode = 0;
+    command_idle_count = 50;
+    request("ZZ\n3\n");
+    EXPECT_EQ(command_file_poll(), 0);
+    EXPECT_EQ(command_idle_count, 50u);
+    EXPECT_EQ(answer(), "3\n0.000000\n");
+}
+
+TEST_F(CommandPoll, AnswerReplacesTheOlderOneBeforeTheRequestGoes) {
+    tree.write("bin/engine.out", "a much longer older answer\n");
+    request("ZZ\n42\n-0\nZZ\n7\n");
+    EXPECT_EQ(command_file_poll(), 0);
+    EXPECT_EQ(answer(), "42\n-0.000000\n");
+    EXPECT_FALSE(request_exists());
+    EXPECT_EQ(probe_runs, 1);
+
+    // Lines past the end of the file read empty; a last line without an end is whole.
+    request("ZZ\n-99999999999\n2.5");
+    command_file_poll();
+    EXPECT_EQ(answer(), "-2147483648\n2.500000\n");
+    request("ZZ");
+    command_file_poll();
+    EXPECT_EQ(answer(), "0\n0.000000\n");
+}
+
+TEST_F(CommandPoll, AnAnswerThatCannotBeCreatedDoesNotHang) {
+    mkdir(tree.path("bin/engine.out").c_str(), 0755);
+    request("ZZ\n1\n");
+    EXPECT_EQ(command_file_poll(), 0);
+    EXPECT_FALSE(request_exists());
+    EXPECT_EQ(probe_runs, 1);
+    struct stat info;
+    ASSERT_EQ(stat(tree.path("bin/engine.out").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));  // a folder of that name is left alone
+    // The engine runs on and answers once the name is free again.
+    rmdir(tree.path("bin/engine.out").c_str());
+    request("ZZ\n2\n");
+    command_file_poll();
+    EXPECT_EQ(answer(), "2\n0.000000\n");
+}
+
+TEST_F(CommandPoll, OddRequestFilesDoNotBlock) {
+    // A pipe under the request's name with no writer, and an endless file.
+    ASSERT_EQ(mkfifo(tree.path("bin/engine.in").c_str(), 0644), 0);
+    EXPECT_EQ(command_file_poll(), 0);
+    EXPECT_FALSE(request_exists());
+
+    ASSERT_EQ(symlink("/dev/zero", tree.path("bin/engine.in").c_str()), 0);
+    EXPECT_EQ(command_file_poll(), 0);
+    EXPECT_FALSE(request_exists());
+
+    request(std::string(1 << 20, 'A'));  // "AAA" then 1 MB of lines
+    EXPECT_EQ(command_file_poll(), 1);
+    EXPECT_FALSE(request_exists());
+}
+
+TEST_F(CommandPoll, ACommandReachingThePollAgainDoesNotRunTwice) {
+    probe_nests = true;
+    request("ZZ\n5\n");
+    EXPECT_EQ(command_file_poll(), 0);
+    EXPECT_EQ(probe_runs, 1);
+    EXPECT_EQ(probe_nested_result, 0);
+    EXPECT_EQ(command_idle_count, 1u);
+    EXPECT_EQ(answer(), "5\n0.000000\n");
+}
+
+using CommandPollDeathTest = CommandPoll;
+
+TEST_F(CommandPollDeathTest, QuitEndsWithStatusZeroAndLeavesTheRequest) {
+    request("LA\n");
+    EXPECT_EXIT(command_file_poll(), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(file_read(tree.path("bin/engine.in")), "LA\n");
+    // The same in wait mode, and with a three-letter code line.
+    request("LAX\n");
+    command_poll_mode = 0;
+    EXPECT_EXIT(command_file_poll(), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(file_read(tree.path("bin/engine.in")), "LAX\n");
+}

@@ -1,0 +1,287 @@
+// Packed data files with the real gzip in a temporary folder (expansion, packing in
+// place, stale .gz, unsafe names, long paths, the trim), and the file and line readers.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/engine_state.h"
+#include "core/files.h"
+#include "support/test_support.h"
+
+namespace {
+
+const std::string content = std::string("texel data\0\x1F\x8B more", 19);
+
+bool is_gzip(const std::string& path) {
+    const std::string head = file_read(path).substr(0, 2);
+    return head == "\x1F\x8B";
+}
+
+// Writes `relative`.pak as the gzip stream of `bytes`, made by the real gzip.
+void pak_write(const temp_tree& tree, const std::string& relative, const std::string& bytes) {
+    tree.write(relative, bytes);
+    const std::string plain = tree.path(relative);
+    const char* const argv[] = {"gzip", "-9", "--", plain.c_str(), nullptr};
+    ASSERT_EQ(program_run(argv), 0);
+    ASSERT_EQ(rename((plain + ".gz").c_str(), (plain + ".pak").c_str()), 0);
+}
+
+std::string listed_last() { return unpacked_file_list.names[unpacked_file_list.count]; }
+
+struct list_reset {
+    list_reset() { memset(&unpacked_file_list, 0, sizeof unpacked_file_list); }
+    ~list_reset() { memset(&unpacked_file_list, 0, sizeof unpacked_file_list); }
+};
+
+}  // namespace
+
+TEST(PakExpand, PresentFileIsLeftAloneAndMissingPakDoesNothing) {
+    temp_tree tree;
+    list_reset reset;
+    tree.write("a.tga", "plain");
+    pak_write(tree, "b.tga", "packed");
+    tree.write("b.tga", "already here");
+    pak_expand(tree.path("a.tga").c_str());
+    pak_expand(tree.path("b.tga").c_str());
+    pak_expand(tree.path("none.tga").c_str());
+    pak_expand("");
+    pak_expand(nullptr);
+    EXPECT_EQ(unpacked_file_list.count, 0);
+    EXPECT_EQ(file_read(tree.path("b.tga")), "already here");
+    EXPECT_FALSE(tree.exists("none.tga"));
+}
+
+TEST(PakExpand, GzipAndRawPaksExpandBesideThemselvesUnderAnyName) {
+    const struct {
+        const char* what;
+        const char* name;
+        bool raw;
+        bool stale_gz;
+    } cases[] = {
+        {"gzip .pak", "a.tga", false, false},
+        {"raw .pak is packed in place", "r.tga", true, false},
+        {"raw .pak with a stale .gz beside it", "s.tga", true, true},
+        {"gzip .pak with a stale .gz beside it", "t.tga", false, true},
+        {"blanks and shell characters", "my file $(touch pwned); `touch pwned2` 'q' \"d\" & | > x.tga", true, false},
+        {"a name that looks like an option", "-rf.tga", false, false},
+    };
+    for (const auto& c : cases) {
+        temp_tree tree;
+        list_reset reset;
+        working_directory here(tree.path("DATA"));
+        if (c.raw)
+            tree.write(std::string("DATA/") + c.name + ".pak", content);
+        else
+            pak_write(tree, std::string("DATA/") + c.name, content);
+        if (c.stale_gz) tree.write(std::string("DATA/") + c.name + ".gz", "stale, not even gzip");
+
+        pak_expand(c.name);
+        EXPECT_EQ(file_read(c.name), content) << c.what;
+        EXPECT_TRUE(is_gzip(std::string(c.name) + ".pak")) << c.what;
+        EXPECT_FALSE(file_exists((std::string(c.name) + ".gz").c_str())) << c.what;
+        ASSERT_EQ(unpacked_file_list.count, 1) << c.what;
+        EXPECT_EQ(listed_last(), c.name) << c.what;
+        EXPECT_FALSE(file_exists("pwned") || file_exists("pwned2")) << c.what;
+
+        // The second expansion after a drop starts from the packed form and gives the
+        // same file again.
+        drop_oldest_unpacked();
+        EXPECT_FALSE(file_exists(c.name)) << c.what;
+        pak_expand(c.name);
+        EXPECT_EQ(file_read(c.name), content) << c.what;
+        EXPECT_EQ(unpacked_file_list.count, 1) << c.what;
+    }
+}
+
+TEST(PakExpand, FailedPackingKeepsTheRawPak) {
+    temp_tree tree;
+    list_reset reset;
+    working_directory here(tree.path("DATA"));
+    tree.write("DATA/r.tga.pak", content);
+    const char* path = getenv("PATH");
+    const std::string saved = path ? path : "";
+    setenv("PATH", "/nonexistent-folder", 1);  // no gzip to be found
+    pak_expand("r.tga");
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_FALSE(file_exists("r.tga"));
+    EXPECT_EQ(file_read("r.tga.pak"), content);
+    EXPECT_FALSE(file_exists("r.tga.gz"));
+    EXPECT_EQ(unpacked_file_list.count, 0);
+}
+
+TEST(PakExpand, PathsOf255CharactersWorkAndLongerOnesAreRefused) {
+    temp_tree tree;
+    list_reset reset;
+    // Folders of 100 characters keep each path component under the file system's name limit.
+    std::string folder = tree.root;
+    for (int k = 0; k < 2; ++k) {
+        folder += "/" + std::string(100, 'd');
+        mkdir(folder.c_str(), 0755);
+    }
+    std::string name = folder + "/";
+    name += std::string(255 - name.size() - 4, 'n') + ".tga";
+    ASSERT_EQ(name.size(), 255u);
+    const std::string relative = name.substr(tree.root.size() + 1);
+    pak_write(tree, relative, content);
+    pak_expand(name.c_str());
+    EXPECT_EQ(file_read(name), content);
+    ASSERT_EQ(unpacked_file_list.count, 1);
+    EXPECT_EQ(listed_last(), name);
+    EXPECT_FALSE(file_exists((name + ".gz").c_str()));
+
+    // One character more would not fit in the list: nothing happens.
+    const std::string longer = name.substr(0, name.size() - 4) + "m.tga";
+    pak_write(tree, longer.substr(tree.root.size() + 1), content);
+    pak_expand(longer.c_str());
+    EXPECT_FALSE(file_exists(longer.c_str()));
+    EXPECT_EQ(unpacked_file_list.count, 1);
+}
+
+TEST(UnpackedList, TrimAt257NamesDeletesTheSixteenOldest) {
+    temp_tree tree;
+    list_reset reset;
+    working_directory here(tree.path("DATA"));
+    for (int k = 1; k <= 257; ++k) {
+        const std::string name = "u" + std::to_string(k);
+        tree.write("DATA/" + name, "x");
+        unpacked_file_list.count = static_cast<uint16_t>(k);
+        snprintf(unpacked_file_list.names[k], unpacked_name_size, "%s", name.c_str());
+    }
+    pak_write(tree, "DATA/new.tga", content);
+    pak_expand("new.tga");
+    ASSERT_EQ(unpacked_file_list.count, 242);  // 241 kept and the new one
+    for (int k = 1; k <= 16; ++k) EXPECT_FALSE(file_exists(("u" + std::to_string(k)).c_str())) << k;
+    EXPECT_TRUE(file_exists("u17"));
+    EXPECT_STREQ(unpacked_file_list.names[1], "u17");
+    EXPECT_STREQ(unpacked_file_list.names[241], "u257");
+    EXPECT_STREQ(unpacked_file_list.names[242], "new.tga");
+    EXPECT_EQ(unpacked_file_list.names[243][0], 0);
+    EXPECT_EQ(file_read("new.tga"), content);
+
+    // 256 names are kept as they are.
+    unpacked_file_list.count = 256;
+    unpacked_list_trim();
+    EXPECT_EQ(unpacked_file_list.count, 256);
+}
+
+TEST(UnpackedList, DropsOldestFirstAndDeletesAll383) {
+    temp_tree tree;
+    list_reset reset;
+    working_directory here(tree.path("DATA"));
+    drop_oldest_unpacked();  // an empty list stays empty
+    EXPECT_EQ(unpacked_file_list.count, 0);
+
+    for (int k = 1; k <= 383; ++k) {
+        const std::string name = "f" + std::to_string(k);
+        tree.write("DATA/" + name, "x");
+        unpacked_file_list.count = static_cast<uint16_t>(k);
+        snprintf(unpacked_file_list.names[k], unpacked_name_size, "%s", name.c_str());
+    }
+    drop_oldest_unpacked();
+    EXPECT_FALSE(file_exists("f1"));
+    EXPECT_TRUE(file_exists("f2"));
+    EXPECT_EQ(unpacked_file_list.count, 382);
+    EXPECT_STREQ(unpacked_file_list.names[1], "f2");
+    EXPECT_STREQ(unpacked_file_list.names[382], "f383");
+    EXPECT_EQ(unpacked_file_list.names[383][0], 0);
+
+    // A listed file that is already gone is simply dropped.
+    remove("f2");
+    unpacked_files_delete_all();
+    EXPECT_EQ(unpacked_file_list.count, 0);
+    for (int k = 1; k <= 383; ++k) ASSERT_FALSE(file_exists(("f" + std::to_string(k)).c_str())) << k;
+}
+
+TEST(FileHelpers, ExistsPlainAndCopy) {
+    temp_tree tree;
+    const std::string plain = tree.path("plain");
+    const std::string packed = tree.path("packed");
+    const std::string one = tree.path("one");
+    tree.write("plain", content);
+    tree.write("packed", "\x1F\x8B rest");
+    tree.write("one", "\x1F");
+    EXPECT_EQ(file_exists(plain.c_str()), 1);
+    EXPECT_EQ(file_exists(tree.path("missing").c_str()), 0);
+    EXPECT_EQ(file_exists(nullptr), 0);
+    EXPECT_EQ(file_is_plain(plain.c_str()), 1);
+    EXPECT_EQ(file_is_plain(packed.c_str()), 0);
+    EXPECT_EQ(file_is_plain(one.c_str()), 1);
+    EXPECT_EQ(file_is_plain(tree.path("missing").c_str()), 0);
+
+    // The copy replaces a longer target byte for byte, zero bytes included.
+    tree.write("target", std::string(1000, 'z'));
+    file_copy(plain.c_str(), tree.path("target").c_str());
+    EXPECT_EQ(file_read(tree.path("target")), content);
+    // A missing source leaves the target as it is.
+    file_copy(tree.path("missing").c_str(), tree.path("target").c_str());
+    EXPECT_EQ(file_read(tree.path("target")), content);
+    // A target that cannot be created: nothing happens to the source.
+    file_copy(plain.c_str(), tree.path("no-folder/target").c_str());
+    EXPECT_EQ(file_read(plain), content);
+}
+
+TEST(LineReaders, FileAndTextGiveTheSameLines) {
+    const std::string text = std::string("abcdef\nxy\r\nlong line here\0after", 31);
+    const struct {
+        int size;
+        const char* expected[6];
+    } cases[] = {
+        // Size 4 stops after four characters and leaves the rest for the next call;
+        // CR and LF each end a line, so CR LF gives an empty line between.
+        {4, {"abcd", "ef", "xy", "", "long", " lin"}},
+        {255, {"abcdef", "xy", "", "long line here", "after", ""}},
+        {0, {"", "", "", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        FILE* file = tmpfile();
+        ASSERT_NE(file, nullptr);
+        fwrite(text.data(), 1, text.size(), file);
+        rewind(file);
+        std::string memory = text.substr(0, text.find('\0'));  // the in-memory text ends at its NUL
+        text_cursor = 0;
+        for (int k = 0; k < 6; ++k) {
+            std::string from_file(static_cast<size_t>(c.size > 0 ? c.size : 0) + 1, '#');
+            file_get_line(&from_file[0], c.size, file);
+            EXPECT_STREQ(from_file.c_str(), c.expected[k]) << c.size << " line " << k;
+            if (k < 4 || c.size == 0) {
+                std::string from_text(static_cast<size_t>(c.size > 0 ? c.size : 0) + 1, '#');
+                text_get_line(&from_text[0], c.size, memory.c_str());
+                EXPECT_STREQ(from_text.c_str(), c.expected[k]) << "text " << c.size << " line " << k;
+            }
+        }
+        fclose(file);
+    }
+
+    // A last line without a line end stops at the end of the file.
+    FILE* file = tmpfile();
+    fputs("last", file);
+    rewind(file);
+    char buffer[16];
+    file_get_line(buffer, 10, file);
+    EXPECT_STREQ(buffer, "last");
+    file_get_line(buffer, 10, file);
+    EXPECT_STREQ(buffer, "");
+    fclose(file);
+
+    // Missing file or text: nothing written. At the end of a text the cursor stays.
+    strcpy(buffer, "keep");
+    file_get_line(buffer, 10, nullptr);
+    text_get_line(buffer, 10, nullptr);
+    EXPECT_STREQ(buffer, "keep");
+    text_cursor = 0;
+    text_get_line(buffer, 10, "one");
+    EXPECT_EQ(text_cursor, 3);
+    text_get_line(buffer, 10, "one");
+    text_get_line(buffer, 10, "one");
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(text_cursor, 3);
+    // A cursor beyond the text (left from a longer one) reads nothing.
+    text_cursor = 40;
+    text_get_line(buffer, 10, "one");
+    EXPECT_STREQ(buffer, "");
+    text_cursor = 0;
+}

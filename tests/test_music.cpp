@@ -1,0 +1,209 @@
+// Music: the path rules, the slot and sound checks, and real playback through SDL's
+// disk audio driver of an Ogg tone that the test encodes itself.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <vorbis/vorbisenc.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "core/engine_state.h"
+#include "core/music.h"
+#include "support/test_support.h"
+
+namespace {
+
+// An Ogg Vorbis file of a stereo sine tone at 44100 Hz.
+std::string ogg_tone(double seconds, double frequency, float amplitude) {
+    std::string out;
+    vorbis_info info;
+    vorbis_info_init(&info);
+    if (vorbis_encode_init_vbr(&info, 2, 44100, 0.3f) != 0) {
+        vorbis_info_clear(&info);
+        return out;
+    }
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 1);
+    ogg_page page;
+    auto page_append = [&] {
+        out.append(reinterpret_cast<char*>(page.header), page.header_len);
+        out.append(reinterpret_cast<char*>(page.body), page.body_len);
+    };
+
+    ogg_packet header, header_comment, header_code;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &header_comment, &header_code);
+    ogg_stream_packetin(&stream, &header);
+    ogg_stream_packetin(&stream, &header_comment);
+    ogg_stream_packetin(&stream, &header_code);
+    while (ogg_stream_flush(&stream, &page)) page_append();
+
+    auto drain = [&] {
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+                ogg_stream_packetin(&stream, &packet);
+                while (ogg_stream_pageout(&stream, &page)) page_append();
+            }
+        }
+    };
+    const int frames = static_cast<int>(seconds * 44100);
+    for (int done = 0; done < frames;) {
+        const int count = std::min(1024, frames - done);
+        float** buffer = vorbis_analysis_buffer(&dsp, count);
+        for (int k = 0; k < count; ++k) {
+            const float sample = amplitude * static_cast<float>(std::sin(2 * M_PI * frequency * (done + k) / 44100.0));
+            buffer[0][k] = sample;
+            buffer[1][k] = sample;
+        }
+        vorbis_analysis_wrote(&dsp, count);
+        drain();
+        done += count;
+    }
+    vorbis_analysis_wrote(&dsp, 0);
+    drain();
+    while (ogg_stream_flush(&stream, &page)) page_append();
+
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}
+
+bool slots_empty() {
+    for (auto* slot : music_slots)
+        if (slot) return false;
+    return true;
+}
+
+class Music : public testing::Test {
+protected:
+    temp_tree tree;
+    working_directory here{tree.bin()};
+
+    void SetUp() override {
+        music_close();
+        sound_on = 1;
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", tree.path("audio.raw").c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "5", 1);
+    }
+    void TearDown() override {
+        music_close();
+        sound_on = 1;
+    }
+};
+
+}  // namespace
+
+TEST(MusicPath, OggForMp3AndTheAudioFolderFallback) {
+    const std::string long_name = std::string(300, 'n') + ".mp3";
+    const struct {
+        const char* name;
+        bool found_here;
+        const char* path;
+    } cases[] = {
+        {"zolk_zorezuda.mp3", false, "../DATA/aud/zolk_zorezuda.ogg"},
+        {"zolk_zorezuda.mp3", true, "zolk_zorezuda.ogg"},
+        {"ZENE.MP3", false, "../DATA/aud/ZENE.MP3"},
+        {"zene.Mp3", true, "zene.Mp3"},
+        {"ab.mp3", true, "ab.ogg"},
+        {"a.mp3", true, "a.mp3"},  // five characters are not enough
+        {"a.mp3", false, "../DATA/aud/a.ogg"},
+        {"mp3", false, "../DATA/aud/ogg"},
+        {"song.ogg", true, "song.ogg"},
+        {"song.wav", false, "../DATA/aud/song.wav"},
+        {"mp3.wav", true, "mp3.wav"},
+        {"sub/tune.mp3", true, "sub/tune.ogg"},
+        {"", false, "../DATA/aud/"},
+        {long_name.c_str(), false, nullptr},
+    };
+    for (const auto& c : cases) {
+        char path[music_path_size];
+        const std::string expected = c.path ? c.path : ("../DATA/aud/" + std::string(300, 'n') + ".ogg");
+        EXPECT_EQ(music_path_make(c.name, c.found_here, path, sizeof path), 0) << c.name;
+        EXPECT_EQ(std::string(path), expected) << c.name;
+    }
+    // A path that does not fit is refused, not cut short.
+    char small[16];
+    EXPECT_EQ(music_path_make("zolk_zorezuda.mp3", false, small, sizeof small), 1);
+    EXPECT_STREQ(small, "");
+    EXPECT_EQ(music_path_make("abcdefghijklmn.mp3", true, small, sizeof small), 1);
+}
+
+TEST_F(Music, SoundOffOrABadSlotTouchesNoAudio) {
+    tree.write("DATA/aud/tone.ogg", ogg_tone(0.2, 440, 0.5f));
+    for (uint8_t value : {0, 2, 255}) {
+        sound_on = value;
+        EXPECT_EQ(music_play("tone.mp3", 1, 1), 1) << int(value);
+    }
+    sound_on = 1;
+    for (int slot : {64, 255, 256, -1}) EXPECT_EQ(music_play("tone.mp3", slot, 0), 1) << slot;
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    EXPECT_EQ(music_audio_state, 0);
+    EXPECT_TRUE(slots_empty());
+    EXPECT_FALSE(tree.exists("audio.raw"));
+}
+
+TEST_F(Music, AFailedAudioStartKeepsMusicOffForTheRun) {
+    tree.write("DATA/aud/tone.ogg", ogg_tone(0.2, 440, 0.5f));
+    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+    EXPECT_EQ(music_play("tone.mp3", 1, 0), 1);
+    EXPECT_EQ(music_audio_state, 255);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    EXPECT_EQ(music_play("tone.mp3", 1, 0), 1);
+    EXPECT_EQ(music_audio_state, 255);
+    EXPECT_TRUE(slots_empty());
+    EXPECT_FALSE(tree.exists("audio.raw"));
+}
+
+TEST_F(Music, AMissingFileStoresNoHandle) {
+    EXPECT_EQ(music_play("nowhere.mp3", 3, 0), 1);
+    EXPECT_EQ(music_audio_state, 1);  // the device opened all the same
+    EXPECT_EQ(music_slots[3], nullptr);
+}
+
+TEST_F(Music, TheToneOfTheAudioFolderIsHeard) {
+    tree.write("DATA/aud/tone.ogg", ogg_tone(1.0, 440, 0.5f));
+    // A second request into the same slot replaces the first at once.
+    ASSERT_EQ(music_play("tone.mp3", 1, 1), 0);
+    _Mix_Music* first = music_slots[1];
+    ASSERT_EQ(music_play("tone.mp3", 1, 0), 0);
+    EXPECT_NE(music_slots[1], nullptr);
+    EXPECT_NE(music_slots[1], first);
+    EXPECT_EQ(music_audio_state, 1);
+
+    // Half a second of output, 16-bit stereo, at most ten seconds of waiting.
+    const std::string raw_path = tree.path("audio.raw");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::error_code ignored;
+    while (std::filesystem::file_size(raw_path, ignored) < 44100 * 2 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    music_close();
+
+    const std::string raw = file_read(raw_path);
+    ASSERT_GE(raw.size(), 44100u * 2);
+    int peak = 0;
+    for (size_t k = 0; k + 1 < raw.size(); k += 2) {
+        const int16_t sample = static_cast<int16_t>(static_cast<uint8_t>(raw[k]) | (static_cast<uint8_t>(raw[k + 1]) << 8));
+        peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    }
+    EXPECT_GT(peak, 8000);  // the tone's amplitude is half of full scale
+}
