@@ -8,9 +8,11 @@
 #include <string>
 
 #include "core/deformation.h"
+#include "core/files.h"
 #include "core/glm_format.h"
 #include "core/keyframes.h"
 #include "core/object_table.h"
+#include "core/texture_registry.h"
 #include "core/triangle_pool.h"
 #include "graphics/hud.h"
 #include "graphics/vertex_buffers.h"
@@ -20,10 +22,10 @@ int32_t pool_used_end = 0;
 
 namespace {
 
-// Data files and textures: a packed file is expanded before each open, and a texture
-// line's name becomes a registry slot.
-void data_file_expand(const char*) {}
-int64_t texture_slot_of(const char*) { return 0; }
+// A packed data file is expanded before each open.
+void data_file_expand(const char* name) { pak_expand(name); }
+// A texture line's name becomes a registry slot, loading the file on first use.
+int64_t texture_slot_of(const char* name) { return texture_register(name); }
 
 constexpr size_t name_limit = 255;
 
