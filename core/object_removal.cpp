@@ -21,21 +21,28 @@ void clone_empty(int slot) {
     std::memset(mesh_buffers[slot], 0, sizeof(mesh_buffers[0]));
 }
 
-// Clones (direct or of clones) whose meshes lie in first..last draw triangles that are
-// about to be given back.
-void clones_of_range_empty(int owner, int64_t first, int64_t last) {
+// Empties the clones (direct or of clones) whose meshes lie in first..last, which are
+// about to be given back, and returns one past the last triangle any other loaded
+// object holds.
+int64_t others_scan(int owner, int64_t first, int64_t last) {
+    int64_t end = 0;
     for (int s = 0; s < object_slot_count; ++s) {
-        if (s == owner || clone_source[s] == 0 || object_header[s].loaded < 1) continue;
+        if (s == owner || object_header[s].loaded < 1) continue;
         int meshes = object_header[s].mesh_count;
         if (meshes > mesh_table_width - 1) meshes = mesh_table_width - 1;
+        bool inside = false;
+        int64_t top = 0;
         for (int m = 1; m <= meshes; ++m) {
             const mesh_record_entry& r = mesh_record[s][m];
-            if (r.last_triangle >= first && r.first_triangle <= last) {
-                clone_empty(s);
-                break;
-            }
+            if (r.last_triangle >= first && r.first_triangle <= last) inside = true;
+            if (r.last_triangle + 1 > top) top = r.last_triangle + 1;
         }
+        if (inside && clone_source[s] != 0)
+            clone_empty(s);
+        else if (top > end)
+            end = top;
     }
+    return end;
 }
 
 // What every removal resets besides the header.
@@ -60,16 +67,16 @@ void options_clear(int a) {
     occlusion_skip[a] = 0;
 }
 
-// Moves records end..pool_used_end - 1 down to first and renumbers the meshes of every
-// other loaded object above the removed range.
-void pool_compact(int a, int64_t first, int64_t last) {
+// Moves the records after the removed range, up to the end of the used pool, down to
+// `first` and renumbers the meshes of every other loaded object above the range.
+void pool_compact(int a, int64_t first, int64_t last, int64_t others_end) {
     const int64_t removed = last - first + 1;
-    int64_t end = pool_used_end;
+    int64_t end = pool_used_end > others_end ? pool_used_end : others_end;
     if (end > pool_capacity) end = pool_capacity;
     if (triangle_pool)
         for (int64_t t = last + 1; t < end; ++t) *triangle_pool[t - removed] = *triangle_pool[t];
     for (int s = 0; s < object_slot_count; ++s) {
-        if (s == a || object_header[s].loaded != 1) continue;
+        if (s == a || object_header[s].loaded < 1) continue;
         int meshes = object_header[s].mesh_count;
         if (meshes > mesh_table_width - 1) meshes = mesh_table_width - 1;
         for (int m = 1; m <= meshes; ++m) {
@@ -83,7 +90,7 @@ void pool_compact(int a, int64_t first, int64_t last) {
     // One less than the removed count, as the loader's numbering expects; never below 0.
     const int64_t count = int64_t{triangle_count} - (last - first);
     triangle_count = static_cast<int32_t>(count < 0 ? 0 : count);
-    pool_used_end = static_cast<int32_t>(pool_used_end > last ? pool_used_end - removed : first);
+    pool_used_end = static_cast<int32_t>(end - removed);
 }
 
 }  // namespace
@@ -114,15 +121,16 @@ void remove_object(int a) {
         options_clear(a);
         return;
     }
-    clones_of_range_empty(a, first, last);
-    if (last + 1 >= pool_used_end) {
-        // The tail of the used pool (always so for the scratch slot): cut it off.
+    const int64_t others_end = others_scan(a, first, last);
+    if (others_end <= first) {
+        // Nothing lies above: the tail of the used pool (always so for the scratch slot)
+        // is simply cut off.
         triangle_count = static_cast<int32_t>(first >= 1 ? first - 1 : 0);
-        if (pool_used_end > first) pool_used_end = static_cast<int32_t>(first);
+        pool_used_end = static_cast<int32_t>(others_end);
         options_clear(a);
         return;
     }
-    pool_compact(a, first, last);
+    pool_compact(a, first, last, others_end);
     options_clear(a);
     chunk_bounds_update();
     for (int s = 0; s < object_slot_count; ++s)
