@@ -325,6 +325,8 @@ int glm_load(const char* path, int slot) {
     if (!file) return 0;
 
     if (object_header[slot].loaded >= 1) remove_object(slot);
+    // The slot holds a model of its own now, also where it was a clone of an empty slot.
+    clone_source[slot] = 0;
     // A reused slot keeps nothing of the previous model's materials.
     object_header_entry& header = object_header[slot];
     header.buffers_valid = 0;
