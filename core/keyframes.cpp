@@ -33,11 +33,12 @@ void entry_free(keyframe_entry& entry) {
     entry = keyframe_entry{};
 }
 
-// The keyframe number that a position truncates to, as the unsigned 16-bit value the
-// blend uses; -1 for a position that has none.
+// The keyframe number that a position truncates to; -1 for a position that names none
+// (a value past 16 bits does not wrap back into the table).
 int keyframe_of(double position) {
-    if (!std::isfinite(position) || std::fabs(position) > 2147483647.0) return -1;
-    return static_cast<uint16_t>(static_cast<int64_t>(std::trunc(position)));
+    if (!std::isfinite(position)) return -1;
+    const double whole = std::trunc(position);
+    return whole >= 0 && whole <= 65535 ? static_cast<int>(whole) : -1;
 }
 
 }  // namespace
