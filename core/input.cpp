@@ -6,7 +6,6 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-#include "core/camera.h"
 #include "core/console.h"
 #include "core/engine_state.h"
 #include "graphics/hud.h"
@@ -47,6 +46,14 @@ int x11_arrow_index(unsigned long keysym) {
         case XK_Down: return 3;
         default: return -1;
     }
+}
+
+// GLUT reports window coordinates, so the pointer goes back to the centre of the
+// window: a root-window warp would land elsewhere whenever the window is not at the
+// screen's origin, and mouse look would spin. Without a GLUT window nothing is warped.
+void pointer_warp_to_window_centre(int cx, int cy) {
+    if (!glutGet(GLUT_INIT_STATE) || glutGetWindow() == 0) return;
+    glutWarpPointer(cx, cy);
 }
 
 }  // namespace
@@ -106,9 +113,7 @@ void mouse_motion_callback(int x, int y) {
             camera_angles[0] += dy * -0.125f;
             camera_angles[1] += dx * -0.125f;
         }
-        // GLUT reports window coordinates, so the pointer goes back to the centre of
-        // the window: a root-window warp would not land where the next event is read.
-        glutWarpPointer(cx, cy);
+        pointer_warp_to_window_centre(cx, cy);
     }
     mouse_position[0] += static_cast<float>(dx);
     mouse_position[1] += static_cast<float>(dy);

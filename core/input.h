@@ -2,20 +2,7 @@
 // per-frame key drain, and the pointer warps. Other modules only read these tables.
 #pragma once
 
-#include <cstdint>
-
-extern uint8_t key_state[256];
-extern uint8_t function_key_held[12];
-extern uint8_t function_key_pressed[12];
-extern uint8_t arrow_keys[4];           // left, right, up, down
-extern uint8_t joystick_directions[4];  // x < -d, x > d, y < -d, y > d
-extern uint8_t joystick_buttons[8];
-extern const uint8_t joystick_axes_on;
-extern const int joystick_dead_zone;
-extern float mouse_position[2];
-extern uint8_t mouse_buttons[2];
-extern float mouse_last_delta[2];
-extern const uint8_t mouse_look_on;
+#include "core/engine_state.h"
 
 void keyboard_callback(unsigned char key, int x, int y);
 void key_up_callback(unsigned char key, int x, int y);

@@ -274,12 +274,6 @@ int keyframe_set_position(int model, float position) {
 
 int keyframe_count(int model) { return model_valid(model) ? keyframe_counts[model] : 0; }
 
-void camera_set_angles(float a, float b, float c) {
-    camera_angles[0] = a;
-    camera_angles[1] = b;
-    camera_angles[2] = c;
-}
-
 int impact_event_take() {
     if (!impact_event) return 0;
     impact_event = 0;

@@ -9,7 +9,6 @@
 
 constexpr int object_ok = 0;
 constexpr int object_refused = -1;
-constexpr int shader_slot_count = 128;  // size of the shader table that object_shader indexes
 
 bool object_slot_valid(int object);
 
@@ -52,7 +51,6 @@ int keyframe_set_speed(int model, float speed);
 int keyframe_set_position(int model, float position);
 int keyframe_count(int model);  // 0 outside 0..599
 
-void camera_set_angles(float a, float b, float c);
 int impact_event_take();  // 1 and cleared when set, else 0
 void counters_bump();
 double gl_entry_stub();

@@ -1,4 +1,154 @@
-// Graphics initialisation: lookup tables, fixed GL state and the engine's own objects.
+// Graphics initialisation: lookup tables, the cel-shading ramp, fixed GL state, the
+// capability report, shaders, render targets and the engine's own assets, in the order
+// the later passes rely on.
 #include "graphics/graphics_init.h"
 
-void graphics_init() {}
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "core/texture_registry.h"
+#include "graphics/gl_caps.h"
+#include "graphics/hud.h"
+#include "graphics/render_targets.h"
+#include "graphics/shaders.h"
+#include "graphics/terrain.h"
+
+sine_table_record sine_table;
+extern const uint8_t shading_mode = 3;
+float cel_ramp[32][3];
+unsigned int cel_ramp_texture = 0;
+float cel_light_direction[3];
+uint8_t nvidia_card = 0;
+
+namespace {
+
+// Sets every run verdict of the mesh renderer to 1. The mesh buffer records need no
+// zeroing here: they start zeroed and nothing has loaded a model yet. Filled in with
+// the mesh renderer.
+void mesh_renderer_tables_reset() {}
+
+// The ground texture in slot 2, the ground of every cell without a texture of its own.
+void ground_texture_load() {
+    texture_load_file("../DATA/engine/alaptalaj.tga", 2);
+    current_texture = 2;
+}
+
+// Loads the grass models ../DATA/engine/fu_m.glm and fu_n.glm into objects 1 and 2 and
+// hides them, since the terrain renderer draws them itself. Filled in with the model
+// loader.
+void grass_objects_load() {}
+
+// Loads the sky models ../DATA/engine/egbolt1.glm to egbolt3.glm into objects 3 to 5.
+// Filled in with the model loader.
+void sky_objects_load() {}
+
+// "fekete.tga" becomes the black texture when it loaded.
+void black_texture_slot_find() {
+    const texture_slot slot = texture_register("fekete.tga");
+    black_texture_slot = slot > 0 && texture_ids[slot] != 0 ? slot : 0;
+}
+
+}  // namespace
+
+void sine_table_build() {
+    for (int d = 0; d <= 360; ++d) {
+        const float a = static_cast<float>(d * 0.017453292519943295);
+        sine_table.sines[d] = sinf(a);
+        sine_table.cosines[d] = cosf(a);
+    }
+}
+
+void cel_ramp_fill(uint8_t mode, float ramp[32][3]) {
+    for (int i = 0; i < 32; ++i) {
+        float v;
+        switch (mode) {
+            case 2:
+                v = static_cast<float>(i / 31.0);
+                break;
+            case 3:
+                v = i <= 28 ? static_cast<float>(0.1L + i / 64.0L) : i == 29 ? 0.6f : 0.8f;
+                break;
+            case 4:
+                v = i <= 28 ? static_cast<float>(i / 80.0) : i == 29 ? 0.9f : 1.0f;
+                break;
+            case 5:
+                v = i <= 19 ? 0.31f : 0.7f;
+                break;
+            default:
+                v = i <= 8 ? 0.2f : i <= 18 ? 0.6f : 1.0f;
+                break;
+        }
+        ramp[i][0] = ramp[i][1] = ramp[i][2] = v;
+    }
+}
+
+int cel_ramp_filter(uint8_t mode) { return mode == 1 || mode == 5 ? GL_NEAREST : GL_LINEAR; }
+
+void cel_ramp_texture_create(uint8_t mode) {
+    if (cel_ramp_texture == 0) glGenTextures(1, &cel_ramp_texture);
+    glBindTexture(GL_TEXTURE_1D, cel_ramp_texture);
+    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, cel_ramp_filter(mode));
+    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, cel_ramp_filter(mode));
+    glTexImage1D(GL_TEXTURE_1D, 0, GL_RGB, 32, 0, GL_RGB, GL_FLOAT, cel_ramp);
+}
+
+uint8_t nvidia_card_detect(const char* vendor, const char* renderer) {
+    static const char* const vendor_words[] = {"nVidia", "Nvidia", "NVIDIA", "nvidia"};
+    static const char* const renderer_words[] = {"GeForce", "GEFORCE", "Geforce"};
+    if (vendor)
+        for (const char* word : vendor_words)
+            if (strstr(vendor, word)) return 1;
+    if (renderer)
+        for (const char* word : renderer_words)
+            if (strstr(renderer, word)) return 1;
+    return 0;
+}
+
+void graphics_init() {
+    sine_table_build();
+    mesh_renderer_tables_reset();
+    cel_ramp_fill(shading_mode, cel_ramp);
+    glutSetCursor(GLUT_CURSOR_NONE);
+    srand(static_cast<unsigned>(time(nullptr)));
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+
+    gl_caps_report();
+    shaders_load_standard();
+
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glClearDepth(1.0);
+
+    render_targets_create();
+    cel_ramp_texture_create(shading_mode);
+    cel_light_direction[0] = 0;
+    cel_light_direction[1] = 0;
+    cel_light_direction[2] = 1;
+
+    // The default blend and alpha state that every later pass starts from.
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_BLEND);
+    glAlphaFunc(GL_GREATER, 0.01f);
+    glEnable(GL_ALPHA_TEST);
+
+    ground_texture_load();
+    grass_objects_load();
+    grass_sway_save();
+    sky_objects_load();
+    texture_reserved_names_write();
+    black_texture_slot_find();
+
+    nvidia_card = nvidia_card_detect(gl_strings.has_vendor ? gl_strings.vendor : nullptr,
+                                     gl_strings.has_renderer ? gl_strings.renderer : nullptr);
+    hud_master = 0;
+}

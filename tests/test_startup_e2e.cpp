@@ -54,6 +54,32 @@ const std::string shutdown_lines = B + "g_Int: " + N + latin2("Ablakok bezárás
                                    latin2("Tárolók felszabadítása...\n") + B + "e_Int: " + N +
                                    latin2("Program lezárása...\n");
 
+// The capability report of graphics initialisation on Mesa; a graphics API other than
+// OpenGL renames the depth-texture and shadow labels.
+std::string capability_report(bool opengl) {
+    const struct {
+        const char* label;
+        const char* result;
+    } lines[] = {
+        {" GL_ARB_MULTITEXTURE", "OK"},  {" GL_ARB_VERTEX_BUFFER_OBJECT", "OK"},
+        {" GL_ARB_FRAGMENT_SHADER", "OK"}, {" GL_ARB_VERTEX_SHADER", "OK"},
+        {" GL_ATI_PN_TRIANGLES", "HIBA"}, {opengl ? " GL_ARB_DEPTH_TEXTURE" : " OPT_RTDPTH", "OK"},
+        {opengl ? " GL_ARB_SHADOW" : " OPT_SHDW", "OK"}, {" WGL_3DFX_GAMMA_CONTROL", "N/A"},
+        {" GLX_SGI_SWAP_CONTROL", "OK"}, {" WGL_EXT_SWAP_CONTROL", "N/A"},
+    };
+    std::string s;
+    for (const auto& line : lines) {
+        std::string label = line.label;
+        label.append(66 - label.size(), ' ');
+        s += B + "g_Int:" + N + label;
+        const std::string word = line.result;
+        if (word == "OK") s += B + "  [" + G + "OK" + B + "]\n";
+        if (word == "HIBA") s += B + "[" + R + "HIBA" + B + "]\n";
+        if (word == "N/A") s += B + " [" + N + "N/A" + B + "]\n";
+    }
+    return s + B + "g_Int:" + N + " Egy menetben felfesziheto texturak szama: 8\n";
+}
+
 struct start_case {
     const char* name;
     const char* settings;  // null: no settings file
@@ -100,7 +126,7 @@ TEST(StartupTranscript, BytesShutdownExitStatusAndLogFile) {
             ASSERT_TRUE(x11_send_key("Escape"));
             EXPECT_EQ(engine.wait_exit(30), 0);
             const std::string after = engine.output.substr(engine.output.find("Hz\n") + 3);
-            EXPECT_EQ(after, shutdown_lines);
+            EXPECT_EQ(after, capability_report(c.gl_report) + shutdown_lines);
             EXPECT_FALSE(tree.exists("bin/ostavin.log"));
         }
     }

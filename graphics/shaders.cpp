@@ -1,0 +1,180 @@
+// GLSL shader programs: the 128 slots, the built-in "vcells" and "dof" texts, loading
+// source files and building a vertex and fragment pair into a slot.
+#include "graphics/shaders.h"
+
+#include <GL/glew.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+shader_slot_record shader_slots[shader_slot_count];
+
+namespace {
+
+// A lit toon look: the texture of unit 0 under one light, a bright highlight band.
+const char* const vcells_vs =
+    "varying vec3 normal;\n"
+    "varying vec3 lightDir;\n"
+    "void main()\n"
+    "{\n"
+    "    gl_TexCoord[0] = gl_MultiTexCoord0;\n"
+    "    lightDir = normalize(vec3(gl_LightSource[0].position));\n"
+    "    normal = normalize(gl_NormalMatrix * gl_Normal);\n"
+    "    gl_Position = ftransform();\n"
+    "}\n";
+
+const char* const vcells_ps =
+    "uniform sampler2D colorMap;\n"
+    "varying vec3 normal;\n"
+    "varying vec3 lightDir;\n"
+    "void main()\n"
+    "{\n"
+    "    float csillog = max(dot(lightDir, normalize(normal)), 0.0);\n"
+    "    if (csillog > 0.93)\n"
+    "        csillog = 0.93 + (csillog - 0.93) * 33.4;\n"
+    "    else\n"
+    "        csillog = 0.1 + csillog * 0.7;\n"
+    "    gl_FragColor = csillog * texture2D(colorMap, gl_TexCoord[0].st);\n"
+    "}\n";
+
+// The blur of the depth-of-field pass: the mean of a 3 x 3 neighbourhood.
+const char* const dof_vs =
+    "varying vec3 normal;\n"
+    "varying vec3 lightDir;\n"
+    "void main()\n"
+    "{\n"
+    "    gl_TexCoord[0] = gl_MultiTexCoord0;\n"
+    "    gl_Position = ftransform();\n"
+    "}\n";
+
+const char* const dof_ps =
+    "uniform sampler2D colorMap;\n"
+    "void main()\n"
+    "{\n"
+    "    vec2 t = gl_TexCoord[0].st;\n"
+    "    vec4 sum = vec4(0.0);\n"
+    "    for (int i = -1; i <= 1; i++)\n"
+    "        for (int j = -1; j <= 1; j++)\n"
+    "            sum += texture2D(colorMap, t + vec2(float(i) * 0.0020, float(j) * 0.0020));\n"
+    "    gl_FragColor = sum / 9.0;\n"
+    "}\n";
+
+struct builtin_source {
+    const char* name;
+    const char* text;
+};
+const builtin_source builtin_sources[4] = {
+    {"vcells.vs", vcells_vs}, {"vcells.ps", vcells_ps}, {"dof.vs", dof_vs}, {"dof.ps", dof_ps}};
+
+// The built-in texts are handed out in blocks of this size, like a loaded file.
+constexpr size_t builtin_block = 4096;
+// Larger files are not shader sources; refusing them keeps a stray path from
+// allocating without bound.
+constexpr long source_size_limit = 1 << 20;
+
+const char* const standard_shaders[5][2] = {
+    {"..\\DATA\\shd\\cell.vs", "..\\DATA\\shd\\cell.ps"},
+    {"..\\DATA\\shd\\vcells.vs", "..\\DATA\\shd\\vcells.ps"},
+    {"..\\DATA\\shd\\cell5.vs", "..\\DATA\\shd\\cell5.ps"},
+    {"..\\DATA\\shd\\h2o.vs", "..\\DATA\\shd\\h2o.ps"},
+    {"..\\DATA\\shd\\dof.vs", "..\\DATA\\shd\\dof.ps"},
+};
+
+// The path as the loader reads it: at most 255 characters, cut at the first line
+// feed, with '\' turned into '/'.
+void path_normalise(const char* path, char* out) {
+    size_t n = 0;
+    while (path[n] && path[n] != '\n' && n < 255) {
+        out[n] = path[n] == '\\' ? '/' : path[n];
+        ++n;
+    }
+    out[n] = '\0';
+}
+
+char* file_text_read(const char* path) {
+    FILE* file = fopen(path, "r");
+    if (!file) return nullptr;
+    char* text = nullptr;
+    long size = -1;
+    if (fseek(file, 0, SEEK_END) == 0) size = ftell(file);
+    if (size >= 1 && size <= source_size_limit && fseek(file, 0, SEEK_SET) == 0) {
+        text = static_cast<char*>(malloc(static_cast<size_t>(size) + 1));
+        if (text) {
+            const size_t got = fread(text, 1, static_cast<size_t>(size), file);
+            text[got] = '\0';
+        }
+    }
+    fclose(file);
+    return text;
+}
+
+GLhandleARB shader_compile(GLenum kind, const char* source) {
+    const GLhandleARB shader = glCreateShaderObjectARB(kind);
+    glShaderSourceARB(shader, 1, &source, nullptr);
+    glCompileShaderARB(shader);
+    return shader;
+}
+
+}  // namespace
+
+const char* shader_builtin_source(const char* path) {
+    if (!path) return nullptr;
+    char normalised[256];
+    path_normalise(path, normalised);
+    for (const auto& builtin : builtin_sources)
+        if (strstr(normalised, builtin.name)) return builtin.text;
+    return nullptr;
+}
+
+char* shader_source_load(const char* path) {
+    if (!path) return nullptr;
+    char normalised[256];
+    path_normalise(path, normalised);
+    if (const char* builtin = shader_builtin_source(normalised)) {
+        char* text = static_cast<char*>(calloc(builtin_block, 1));
+        if (text) snprintf(text, builtin_block, "%s", builtin);
+        return text;
+    }
+    return file_text_read(normalised);
+}
+
+int shader_slot_build(int slot, const char* vertex_path, const char* fragment_path) {
+    if (!HW_SH) return 0;
+    if (slot < 0 || slot >= shader_slot_count) return 0;
+    char* vertex_source = shader_source_load(vertex_path);
+    char* fragment_source = shader_source_load(fragment_path);
+    if (!vertex_source || !fragment_source) {
+        free(vertex_source);
+        free(fragment_source);
+        return 0;
+    }
+    shader_slot_record& s = shader_slots[slot];
+    // The objects a slot held before stay alive: a program in use elsewhere keeps working.
+    s.vertex_shader = static_cast<uint32_t>(shader_compile(GL_VERTEX_SHADER_ARB, vertex_source));
+    s.fragment_shader = static_cast<uint32_t>(shader_compile(GL_FRAGMENT_SHADER_ARB, fragment_source));
+    const GLhandleARB program = glCreateProgramObjectARB();
+    s.program = static_cast<uint32_t>(program);
+    glAttachObjectARB(program, s.fragment_shader);
+    glAttachObjectARB(program, s.vertex_shader);
+    glLinkProgramARB(program);
+    free(vertex_source);
+    free(fragment_source);
+    return 1;
+}
+
+void shaders_load_standard() {
+    if (!HW_SH) return;
+    for (int slot = 0; slot < 5; ++slot)
+        shader_slot_build(slot, standard_shaders[slot][0], standard_shaders[slot][1]);
+}
+
+void shader_use(int slot) {
+    if (!HW_SH) return;
+    const bool known = slot >= 0 && slot < shader_slot_count;
+    glUseProgramObjectARB(known ? shader_slots[slot].program : 0);
+}
+
+void shader_none() {
+    if (HW_SH) glUseProgramObjectARB(0);
+}

@@ -1,0 +1,5 @@
+// The terrain renderer: ground, grass with its sway, and the reflection.
+#include "graphics/terrain.h"
+
+// The grass models are not loaded yet, so there is nothing to save.
+void grass_sway_save() {}
