@@ -63,9 +63,10 @@ void box_take(float* box, const float* p) {
     }
 }
 
+// Wrapped in double first: a large frequency times y must not lose its whole degrees.
 float sine_of(double degrees) {
     wrap_angle_double(&degrees);
-    return wobble_sine(static_cast<int>(degrees));
+    return sine_of_degrees(static_cast<float>(static_cast<int>(degrees)));
 }
 
 }  // namespace
@@ -231,16 +232,6 @@ int64_t triangles_halve(int64_t first, int64_t end) {
     int64_t k = 0;
     for (; first + 2 * k < end; ++k) *triangle_pool[first + k] = *triangle_pool[first + 2 * k];
     return k;
-}
-
-float wobble_sine(int degrees) {
-    static float table[361];
-    static bool built = false;
-    if (!built) {
-        for (int d = 0; d <= 360; ++d) table[d] = sinf(static_cast<float>(d * 0.017453292519943295));
-        built = true;
-    }
-    return degrees >= 0 && degrees <= 360 ? table[degrees] : 0.0f;
 }
 
 int wobble_apply(int64_t first, int64_t last, float ax, float az, float px, float pz,

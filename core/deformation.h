@@ -36,14 +36,13 @@ int object_deform(int object, double sx, double sy, double sz, float centre_x, f
 // the number of records copied (0 when end is not above first).
 int64_t triangles_halve(int64_t first, int64_t end);
 
-// Displaces x and z of the mesh's vertices (first..last inclusive) by the sine wave and
-// saves the rest positions; 1 when wobbled, 0 when not (the range or the buffer).
+// Displaces x and z of the mesh's vertices (first..last inclusive) by the sine wave of
+// sine_table and saves the rest positions; 1 when wobbled, 0 when not (the range or the
+// buffer).
 int wobble_apply(int64_t first, int64_t last, float ax, float az, float px, float pz,
                  double frequency);
 // Puts back the positions saved by the last wobble_apply of the same range.
 void wobble_restore(int64_t first, int64_t last);
-// The sine of a whole number of degrees 0..360, as the engine's sine table holds it.
-float wobble_sine(int degrees);
 
 // Makes the mesh renderer's scratch buffer hold at least n entries of six floats; its
 // address (null when n is not positive or the room cannot be had).

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graphics/frame_renderer.h"
+
 namespace {
 
 // Triangles of each captured (model, frame, mesh) stream triple.
@@ -168,7 +170,7 @@ double keyframe_position_next(double position, double speed, int count, uint8_t 
     return position;
 }
 
-void keyframe_advance_all(double step_rate) {
+void keyframe_advance_all() {
     if (!(step_rate > 0) || !std::isfinite(step_rate)) return;
     for (int model = 1; model < model_slot_count; ++model) {
         anim_state_entry& state = anim_state[model];

@@ -37,9 +37,9 @@ void keyframe_blend(int model, double position, uint8_t all);
 // looped (clamp 0) or clamped into the keyframes 1..count - 1.
 double keyframe_position_next(double position, double speed, int count, uint8_t clamp,
                               double step_rate);
-// Advances and blends (positions only) every visible model 1..599 with more than two
-// keyframes and a speed above 0.00001. The frame renderer passes its step_rate.
-void keyframe_advance_all(double step_rate);
+// Advances (by step_rate of the frame clock) and blends, positions only, every visible
+// model 1..599 with more than two keyframes and a speed above 0.00001.
+void keyframe_advance_all();
 
 // Frees every stream of the model and clears its pointers; nothing above 599.
 void keyframe_free(int model);

@@ -1,10 +1,6 @@
-// Vertex buffers of object meshes: the capability flag and the per-mesh build and
-// release. Buffers come with the mesh renderer; until then no mesh has any.
+// Vertex buffers of object meshes: the per-mesh build and release. Buffers come with
+// the mesh renderer; until then no mesh has any.
 #include "graphics/vertex_buffers.h"
-
-#include "core/engine_state.h"
-
-uint8_t VP = 0;
 
 // Nothing to build before the renderer's buffer path exists.
 void mesh_buffers_build(int, int) {}

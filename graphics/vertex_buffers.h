@@ -1,11 +1,8 @@
-// Vertex buffers of object meshes: the capability flag that allows them and the build
-// and release of one mesh's buffers (mesh_buffers of the object table).
+// Vertex buffers of object meshes: the build and release of one mesh's buffers
+// (mesh_buffers of the object table), used while the capability flag VP is set.
 #pragma once
 
-#include <cstdint>
-
-// 1 when vertex buffer objects are usable; set by the capability report.
-extern uint8_t VP;
+#include "core/engine_state.h"
 
 // Builds the buffers of one mesh from its pool triangles.
 void mesh_buffers_build(int object, int mesh);

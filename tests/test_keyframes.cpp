@@ -8,6 +8,7 @@
 
 #include "core/keyframes.h"
 #include "core/object_table.h"
+#include "graphics/frame_renderer.h"
 #include "model_fixtures.h"
 
 namespace {
@@ -139,15 +140,19 @@ TEST_F(Keyframes, AdvanceRunsOnlyVisibleModelsWithFramesAndSpeed) {
         model_build(c.model, c.frames, c.visible);
         anim_state[c.model] = {1.0, c.speed};
         triangle_pool[100]->f[5] = -99.0f;
-        keyframe_advance_all(60.0);
+        step_rate = 60.0;
+        keyframe_advance_all();
         EXPECT_EQ(anim_state[c.model].position, c.runs ? 1.5 : 1.0) << c.model;
         EXPECT_EQ(triangle_pool[100]->f[5], c.runs ? 15.0f : -99.0f) << c.model;
         object_header[c.model].visible = 0;  // out of the next rounds
     }
     model_build(305, 4);
     anim_state[305] = {1.0, 0.5};
-    keyframe_advance_all(0.0);  // no measured rate: nothing moves
-    keyframe_advance_all(nan_value);
+    step_rate = 0.0;  // no measured rate: nothing moves
+    keyframe_advance_all();
+    step_rate = nan_value;
+    keyframe_advance_all();
+    step_rate = 40.0;
     EXPECT_EQ(anim_state[305].position, 1.0);
 }
 
