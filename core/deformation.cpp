@@ -320,3 +320,15 @@ int attached_point_vertex(int object, int mesh, int offset, float out[3]) {
     out[2] = p[2];
     return 1;
 }
+
+int attached_point_place(int object, int mesh, int offset, uint8_t order, float out[3]) {
+    float p[3];
+    if (!attached_point_vertex(object, mesh, offset, p)) return 0;
+    const mesh_transform_entry& placement = mesh_transform[object][0];
+    rotate_by_angles(&p[0], &p[1], &p[2], placement.rotation[0], placement.rotation[1],
+                     placement.rotation[2], order);
+    out[0] = placement.position[0] + p[0];
+    out[1] = placement.position[1] + p[1];
+    out[2] = placement.position[2] - p[2];
+    return 1;
+}

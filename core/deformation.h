@@ -53,3 +53,8 @@ void scratch_buffer_free();
 // The first vertex of triangle `offset` of the object's mesh, in object-local
 // coordinates; 1 when that triangle lies inside the mesh table and the pool.
 int attached_point_vertex(int object, int mesh, int offset, float out[3]);
+// Where an emitter attached to that vertex stands: the vertex turned by the object's
+// stored rotation (rotate_by_angles in `order`: 2 while the object is the held pick
+// object, else 0) and moved to the object's place, z of the stored frame. 1 when the
+// vertex exists (attached_point_vertex), else 0 with `out` unchanged.
+int attached_point_place(int object, int mesh, int offset, uint8_t order, float out[3]);

@@ -218,6 +218,21 @@ TEST_F(Deformation, AttachedPointsReadOnlyInsideThePool) {
     EXPECT_EQ(attached_point_vertex(300, 256, 0, p), 0);
     EXPECT_EQ(attached_point_vertex(8000, 1, 0, p), 0);
     mesh_record[301][1] = {};
+
+    // Placed: turned by the stored rotation, then moved to the object (stored z minus).
+    object_set_position(300, 10, 20, 30);  // stored (10, 20, -30)
+    const float before[3] = {p[0], p[1], p[2]};
+    EXPECT_EQ(attached_point_place(300, 1, -800, 0, p), 0);
+    EXPECT_EQ(p[0], before[0]);
+    ASSERT_EQ(attached_point_place(300, 1, 2, 0, p), 1);  // no rotation: (2, 2, 4)
+    EXPECT_FLOAT_EQ(p[0], 12.0f);
+    EXPECT_FLOAT_EQ(p[1], 22.0f);
+    EXPECT_FLOAT_EQ(p[2], -34.0f);
+    mesh_transform[300][0].rotation[1] = 90;  // about y: (x, z) -> (z, -x)
+    ASSERT_EQ(attached_point_place(300, 1, 2, 0, p), 1);
+    EXPECT_NEAR(p[0], 14.0f, 1e-5);
+    EXPECT_NEAR(p[2], -30.0f + 2.0f, 1e-5);
+    mesh_transform[300][0] = {};
 }
 
 TEST_F(Deformation, ScratchBufferGrowsAndIsKept) {
