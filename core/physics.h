@@ -1,0 +1,5 @@
+// Physics: the two global constants that the command file and the particles share.
+#pragma once
+
+extern float impact_threshold;  // speed above which a landing counts as an impact
+extern float gravity[3];        // added to falling velocities every step
