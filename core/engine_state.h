@@ -212,6 +212,19 @@ extern map_counter_block map_counters;
 // Models, keyframes and deformation (core/model_loader.cpp, core/keyframes.cpp,
 // core/deformation.cpp)
 // ---------------------------------------------------------------------------
+// Local index of the last triangle of the most recently read mesh (its triangle count
+// minus one), carried from mesh to mesh and from file to file: the next mesh starts at
+// triangle_count + previous_mesh_last + 1.
+extern int32_t previous_mesh_last;
+// One past the last pool index that a loaded model may hold: the loader raises it with
+// every mesh it reads and removal lowers it; compaction moves the records below it.
+extern int32_t pool_used_end;
+
+// Boxes over runs of 1000 pool triangles (box c covers indices c x 1000 .. c x 1000 +
+// 999): min x, y, z, max x, y, z of each triangle's first vertex, object-local. The table
+// grows with the pool; chunk_bounds_count boxes are always there.
+extern float (*chunk_bounds)[6];
+extern int32_t chunk_bounds_count;
 
 // ---------------------------------------------------------------------------
 // Texture registry (core/texture_registry.cpp)

@@ -11,10 +11,12 @@
 #include <cstdint>
 
 #include "core/camera.h"
+#include "core/deformation.h"
 #include "core/files.h"
 #include "core/follow.h"
 #include "core/geometry.h"
 #include "core/input.h"
+#include "core/keyframes.h"
 #include "core/map_loader.h"
 #include "core/physics.h"
 #include "core/probe.h"
@@ -24,6 +26,7 @@
 #include "graphics/render_targets.h"
 #include "graphics/terrain.h"
 #include "graphics/text_lines.h"
+#include "graphics/vertex_buffers.h"
 #include "graphics/voxel_grid.h"
 #include "show/command_file/command_file.h"
 
@@ -325,7 +328,7 @@ void frame_opening() {
     view_switch_apply();
     apply_object_links();
     if (render_switches.particles) update_attached_points();
-    keyframe_advance_all(step_rate);
+    keyframe_advance_all();
     frame_byte = frame_byte_next(frame_byte);
     x11_key_drain();
     colour_fade_step(&colour_fade, step_rate);
@@ -543,15 +546,17 @@ int dof_state_step(walk_state* state, bool dof_out_object) {
 }
 
 outline_band outline_band_of(float d, float range, float base_width) {
-    if (d > range) return outline_band{0, 0.0f};
-    float width = 0.25f * base_width;
-    if (2.0f * d <= range)
-        width = base_width;
-    else if (1.6f * d <= range)
-        width = base_width / 1.5f;
-    else if (1.2f * d <= range)
-        width = base_width / 2.5f;
-    return outline_band{1, width};
+    // In double, so that the band edges fall where R names them (1.2 x 100 is 120).
+    const double e = d, r = range, w = base_width;
+    if (e > r) return outline_band{0, 0.0f};
+    double width = 0.25 * w;
+    if (2.0 * e <= r)
+        width = w;
+    else if (1.6 * e <= r)
+        width = w / 1.5;
+    else if (1.2 * e <= r)
+        width = w / 2.5;
+    return outline_band{1, float(width)};
 }
 
 int mesh_range_valid(int64_t first, int64_t last) {

@@ -8,13 +8,7 @@ __attribute__((weak)) int32_t bind_cache = 0;
 
 __attribute__((weak)) void draw_mesh(uint32_t, uint32_t) {}
 __attribute__((weak)) void build_mesh_vbos(int32_t, int32_t, uint32_t, uint32_t) {}
-__attribute__((weak)) void mesh_buffers_delete(int32_t, int32_t) {}
 __attribute__((weak)) void truform_on(int32_t) {}
 __attribute__((weak)) void truform_off() {}
 __attribute__((weak)) void overlay_layers_draw() {}
 __attribute__((weak)) void hud_draw() {}
-__attribute__((weak)) void keyframe_advance_all(double) {}
-__attribute__((weak)) int wobble_apply(int64_t, int64_t, float, float, float, float, double) {
-    return 0;
-}
-__attribute__((weak)) void wobble_restore(int64_t, int64_t) {}

@@ -1,6 +1,6 @@
 // Operations of the mesh renderer, the vertex buffers, the GL state helpers, the overlay
-// layers, the HUD, the keyframes and the wobble that the frame calls. Their modules are
-// being written; this header goes once they are in.
+// layers and the HUD that the frame calls. Their modules are being written; this header
+// goes once they are in.
 #pragma once
 
 #include <cstdint>
@@ -30,14 +30,8 @@ extern int32_t bind_cache;  // texture slot last bound on unit 0 by draw_mesh; 0
 
 void draw_mesh(uint32_t first, uint32_t last);
 void build_mesh_vbos(int32_t object, int32_t mesh, uint32_t first, uint32_t last);
-void mesh_buffers_delete(int32_t object, int32_t mesh);
 void truform_on(int32_t level);
 void truform_off();
 
 void overlay_layers_draw();
 void hud_draw();
-
-void keyframe_advance_all(double step_rate);
-int wobble_apply(int64_t first, int64_t last, float ax, float az, float px, float pz,
-                 double frequency);
-void wobble_restore(int64_t first, int64_t last);

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/model_loader.h"
+#include "core/object_table.h"
 #include "core/texture_registry.h"
 #include "graphics/gl_caps.h"
 #include "graphics/hud.h"
@@ -38,14 +40,21 @@ void ground_texture_load() {
     current_texture = 2;
 }
 
-// Loads the grass models ../DATA/engine/fu_m.glm and fu_n.glm into objects 1 and 2 and
-// hides them, since the terrain renderer draws them itself. Filled in with the model
-// loader.
-void grass_objects_load() {}
+// Loads the grass models into objects 1 and 2 and hides them: the draw list never
+// takes them, the terrain renderer draws them itself.
+void grass_objects_load() {
+    glm_load("..\\DATA\\engine\\fu_m.glm", 1);
+    glm_load("..\\DATA\\engine\\fu_n.glm", 2);
+    object_set_visible(1, 0);
+    object_set_visible(2, 0);
+}
 
-// Loads the sky models ../DATA/engine/egbolt1.glm to egbolt3.glm into objects 3 to 5.
-// Filled in with the model loader.
-void sky_objects_load() {}
+// Loads the sky models into objects 3 to 5 (the loader turns backslashes into '/').
+void sky_objects_load() {
+    glm_load("..\\DATA\\engine\\egbolt1.glm", 3);
+    glm_load("..\\DATA\\engine\\egbolt2.glm", 4);
+    glm_load("..\\DATA\\engine\\egbolt3.glm", 5);
+}
 
 // "fekete.tga" becomes the black texture when it loaded.
 void black_texture_slot_find() {

@@ -12,7 +12,7 @@ packages=(
   libx11-dev libxtst-dev libsdl1.2-dev libsdl-mixer1.2-dev
   libvorbis-dev libogg-dev
   xvfb xauth x11-xserver-utils xdotool
-  libgtest-dev libgmock-dev libbenchmark-dev clang
+  libgtest-dev libgmock-dev libbenchmark-dev clang libtinyobjloader-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -13,6 +13,7 @@
 #include "graphics/graphics_init.h"
 #include "graphics/hud.h"
 #include "image_fixtures.h"
+#include "model_fixtures.h"
 #include "support/test_support.h"
 
 using testing::internal::CaptureStdout;
@@ -147,4 +148,30 @@ TEST(GraphicsInitGl, MissingAssetsLeaveTheirSlotsEmpty) {
     EXPECT_EQ(texture_ids[2], 0);
     EXPECT_EQ(current_texture, 2);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(GraphicsInitGl, GrassAndSkyModelsLoadIntoTheirSlotsAndGrassStaysHidden) {
+    gl_context_open(256, 256);
+    pool_ready();
+    models_reset();
+    temp_tree tree;
+    tree.write("DATA/engine/fu_m.glm", glm_mesh(2, 1.0f) + glm_mesh(1, 2.0f) + glm_mesh(1, 3.0f));
+    tree.write("DATA/engine/fu_n.glm", glm_mesh(1, 4.0f));
+    for (int k = 1; k <= 3; ++k) tree.write("DATA/engine/egbolt" + std::to_string(k) + ".glm", glm_mesh(k, 5.0f));
+    working_directory here(tree.bin());
+    CaptureStdout();
+    graphics_init();
+    GetCapturedStdout();
+    EXPECT_EQ(object_header[1].mesh_count, 3);
+    EXPECT_EQ(object_header[2].mesh_count, 1);
+    for (int slot : {1, 2}) {
+        EXPECT_EQ(object_header[slot].loaded, 1) << slot;
+        EXPECT_EQ(object_header[slot].visible, 0) << slot;
+    }
+    for (int slot = 3; slot <= 5; ++slot) {
+        EXPECT_EQ(object_header[slot].loaded, 1) << slot;
+        EXPECT_EQ(mesh_record[slot][1].last_triangle - mesh_record[slot][1].first_triangle + 1, slot - 2) << slot;
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    models_reset();
 }

@@ -18,6 +18,7 @@
 #include <ctime>
 
 #include "core/console.h"
+#include "show/command_file/object_commands.h"
 
 uint8_t command_poll_mode = 1;
 uint32_t command_idle_count = 0;
@@ -36,6 +37,25 @@ constexpr command_entry command_entries[] = {
     {"AA", command_return_now},
     {"KA", command_mode_switch},
     {"LA", command_quit},
+    {"BA", command_object_load},
+    {"CA", command_object_remove},
+    {"MC", command_object_clone},
+    {"MA", command_object_position},
+    {"RA", command_object_rotation},
+    {"FB", command_object_forward},
+    {"TB", command_object_visible},
+    {"NC", command_object_parent},
+    {"HB", command_mesh_primary},
+    {"IB", command_mesh_second},
+    {"HC", command_object_shader},
+    {"JC", command_cel_refresh},
+    {"PA", command_keyframe_speed},
+    {"QA", command_keyframe_position},
+    {"OB", command_keyframe_clamp},
+    {"GB", command_follow_target},
+    {"VA", command_physics_flags},
+    {"AC", command_impact_threshold},
+    {"LC", command_gravity},
 };
 
 struct command_table_record {

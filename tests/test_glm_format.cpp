@@ -1,0 +1,261 @@
+// The .glm text without a pool: the number reader against strtod, field splitting, the
+// line reader against fgets, the keyword table with its precedence and the transforms.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/glm_format.h"
+
+namespace {
+
+// The lines fgets with a 255-byte buffer gives for the text, NUL bytes included.
+std::vector<std::string> lines_by_fgets(const std::string& text) {
+    std::vector<std::string> lines;
+    FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    char buffer[255];
+    long before = 0;
+    while (fgets(buffer, sizeof buffer, f)) {
+        const long after = ftell(f);
+        lines.emplace_back(text.substr(before, after - before));
+        before = after;
+    }
+    fclose(f);
+    return lines;
+}
+
+std::vector<std::string> lines_by_reader(const std::string& text) {
+    std::vector<std::string> lines;
+    FILE* f = text.empty() ? fopen("/dev/null", "r")
+                           : fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    glm_reader reader;
+    EXPECT_EQ(glm_reader_open(&reader, f), 1);
+    const char* line;
+    size_t length;
+    while (glm_reader_next(&reader, &line, &length)) lines.emplace_back(line, length);
+    glm_reader_close(&reader);
+    fclose(f);
+    return lines;
+}
+
+}  // namespace
+
+TEST(GlmNumber, ReadsWhatStrtodReads) {
+    const char* const cases[] = {
+        "1", "-0.5", "  3.25,", "1e3", "1.5e", "1e+2x", "2E-3,", ".5", "-.5", "5.", "+7",
+        "abc", "", "-", ".", "-.e5", "0x10", "0x1p3", "inf", "-Infinity", "nan", "-nan(12)",
+        "1.000000000000000000001", "123456789012345678901234", "1e-30", "4.9e-324", "1e400",
+        "  \t-12.75abc", "1,5", "0.1", "3.14159265358979", "0.000123456", "-0", "00012.5000",
+        "9007199254740993", "1e22", "1e23", "\n", "12\r\n",
+    };
+    for (const char* text : cases) {
+        char* strtod_end = nullptr;
+        const double expected = strtod(text, &strtod_end);
+        const char* stop = nullptr;
+        const double got = glm_number(text, text + strlen(text), &stop);
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(got)) << text;
+        } else {
+            EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text << ": " << got;
+        }
+        EXPECT_EQ(stop - text, strtod_end - text) << text;
+    }
+}
+
+// The end pointer bounds the number: a line piece cut after 254 characters must not
+// read on into the next piece.
+TEST(GlmNumber, StopsAtTheGivenEnd) {
+    const char text[] = "12345";
+    const char* stop = nullptr;
+    EXPECT_EQ(glm_number(text, text + 3, &stop), 123.0);
+    EXPECT_EQ(stop, text + 3);
+}
+
+TEST(GlmFields, SplitAtCommasMissingFieldsReadZero) {
+    const struct {
+        std::string line;
+        double expected[3];
+    } cases[] = {
+        {"1,2,3,\n", {1, 2, 3}},
+        {"-1.5, 2.25 ,  3e1,", {-1.5, 2.25, 30}},
+        {"1, 2", {1, 2, 0}},
+        {"\n", {0, 0, 0}},
+        {"1 2 3,", {1, 0, 0}},  // one field: only its first number counts
+        {"x,7,,", {0, 7, 0}},
+        {std::string("4,\0 5,6,", 8), {4, 0, 0}},  // a NUL ends the text
+        {"7,8,9,10,11", {7, 8, 9}},
+        {"7abc,8;,9", {7, 8, 9}},
+    };
+    for (const auto& c : cases) {
+        double values[3] = {-1, -1, -1};
+        glm_fields(c.line.data(), c.line.data() + c.line.size(), values, 3);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(values[i], c.expected[i]) << c.line << " field " << i;
+    }
+}
+
+TEST(GlmReader, GivesTheLinesFgetsGives) {
+    std::string long_text;
+    for (int i = 0; i < 60000; ++i) {
+        long_text += std::to_string(i * 7) + ", " + std::to_string(i) + ".5,\n";
+        if (i % 997 == 0) long_text += std::string(600 + i % 300, 'x') + "\n";
+        if (i % 1999 == 0) long_text += "\r\n\n";
+    }
+    const std::string cases[] = {
+        "",
+        "one line without LF",
+        "a\nb\n\nc\r\n",
+        std::string(254, 'a') + "\n" + std::string(253, 'b') + "\n",
+        std::string(300, 'c') + "\nend",
+        std::string(508, 'd'),
+        std::string("nul\0inside\n", 11),
+        long_text,  // beyond one buffer fill
+    };
+    for (const std::string& text : cases) {
+        const auto expected = lines_by_fgets(text);
+        const auto got = lines_by_reader(text);
+        ASSERT_EQ(got.size(), expected.size()) << text.substr(0, 40);
+        for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "line " << i;
+    }
+}
+
+TEST(GlmKeywords, LaterTableEntriesWin) {
+    glm_keywords k;
+    glm_keywords_scan("alphablending2", &k);
+    EXPECT_TRUE(k.has_alpha);
+    EXPECT_FLOAT_EQ(k.alpha, 0.35f);
+    const struct {
+        const char* line;
+        float alpha;
+    } alphas[] = {{"ALPHABLENDING", 0.5f}, {"AlphablendingM", 0.11f}, {"alphablending1", 0.15f},
+                  {"alphablending3", 0.75f}, {"ALPHABLENDINGl", 0.99f}, {"ALPHABLENDINGL", 0.5f}};
+    for (const auto& a : alphas) {
+        glm_keywords_scan(a.line, &k);
+        EXPECT_FLOAT_EQ(k.alpha, a.alpha) << a.line;
+    }
+
+    glm_keywords_scan("dof_big and DOF_ORIAS", &k);
+    EXPECT_EQ(k.dof, 1);
+    EXPECT_EQ(k.dof_range[0], 40);
+    EXPECT_EQ(k.dof_range[1], 70);
+    glm_keywords_scan("dof_kicsi", &k);
+    EXPECT_EQ(k.dof_range[0], 8);
+    EXPECT_EQ(k.dof_range[1], 20);
+    glm_keywords_scan("cullface cullback", &k);
+    EXPECT_EQ(k.cull_mode, 2);
+    glm_keywords_scan("Nincscellshading NINCSKORVONAL", &k);
+    EXPECT_EQ(k.cel_mode, 2);
+    glm_keywords_scan("Trueform1 TRUEFORM2", &k);
+    EXPECT_EQ(k.truform_mode, 2);
+    glm_keywords_scan("DoF_Big cullFace", &k);  // tests are case-sensitive
+    EXPECT_EQ(k.dof, 0);
+    EXPECT_EQ(k.cull_mode, 0);
+}
+
+TEST(GlmKeywords, ScaleKeywordsAndTheirFactors) {
+    const struct {
+        const char* line;
+        double factor;
+    } cases[] = {
+        {"RESCALE_0,001", 0.001}, {"RESCALE_0,01", 0.01}, {"RESCALE_0,1", 0.1},
+        {"RESCALE_2,0", 2.0},     {"RESCALE_8,0", 8.0},   {"RESCALE_0,5", 0.0},  // no such keyword
+        {"RESCALE_1,0", 0.0},     {"RESCALE_0.1", 0.0},   {"RESCALE_0,8 RESCALE_0,2", 0.8},
+        {"RESCALE_0,15", 0.1},  // substring test: "RESCALE_0,1" is in it
+    };
+    for (const auto& c : cases) EXPECT_EQ(glm_rescale_factor(c.line), c.factor) << c.line;
+}
+
+TEST(GlmKeywords, TextureLinesAndQuotedDiffuseNames) {
+    const struct {
+        const char* line;
+        glm_texture_line_kind kind;
+        const char* texture;
+        uint8_t screen_primary, screen_second, diffuse;
+        const char* diffuse_name;
+    } cases[] = {
+        {"wood.tga\r\n", glm_texture_primary, "wood.tga", 0, 0, 0, ""},
+        {"tex\\bark.BMP\n", glm_texture_primary, "tex\\bark.BMP", 0, 0, 0, ""},
+        {"rock_BUMP_.bmp\n", glm_texture_bump, "rock_BUMP_.bmp", 0, 0, 0, ""},
+        {"grass_MULTI_.TGA", glm_texture_second, "grass_MULTI_.TGA", 0, 0, 0, ""},
+        {"wood.tga TUKORTEXTURA\n", glm_texture_primary, "wood.tga TUKORTEXTURA", 1, 0, 0, ""},
+        {"tukortexturb\n", glm_texture_none, "", 0, 1, 0, ""},
+        {"// diffuse texture \"Bark\"\n", glm_texture_none, "", 0, 0, 1, "bark.tga"},
+        {"// diffuse texture \"MiXeD Name\" more", glm_texture_none, "", 0, 0, 1, "mixed name.tga"},
+        {"// diffuse texture \"\"", glm_texture_none, "", 0, 0, 0, ""},
+        {"// diffuse texture \"open", glm_texture_none, "", 0, 0, 0, ""},
+        {"// diffuse texture \"x\" on stone.tga", glm_texture_primary, "// diffuse texture \"x\" on stone.tga", 0, 0, 0, ""},
+        {"// diffuse texture \"x\" on a_BUMP_.tga", glm_texture_bump, "// diffuse texture \"x\" on a_BUMP_.tga", 0, 0, 1, "x.tga"},
+    };
+    for (const auto& c : cases) {
+        glm_keywords k;
+        glm_keywords_scan(c.line, &k);
+        EXPECT_EQ(k.texture_line, c.kind) << c.line;
+        if (c.kind != glm_texture_none) {
+            EXPECT_STREQ(k.texture_name, c.texture) << c.line;
+        }
+        EXPECT_EQ(k.screen_copy_primary, c.screen_primary) << c.line;
+        EXPECT_EQ(k.screen_copy_second, c.screen_second) << c.line;
+        EXPECT_EQ(k.has_diffuse, c.diffuse) << c.line;
+        if (c.diffuse) {
+            EXPECT_STREQ(k.diffuse_name, c.diffuse_name) << c.line;
+        }
+    }
+}
+
+TEST(GlmKeywords, SecondQuoteMustStandAtIndex253OrLower) {
+    char out[260];
+    for (int second : {252, 253, 254}) {
+        std::string line = "\"" + std::string(second - 1, 'N') + "\"";
+        const int expected = second <= 253 ? 1 : 0;
+        EXPECT_EQ(glm_quoted_texture(line.c_str(), out, sizeof out), expected) << second;
+        if (expected) {
+            EXPECT_EQ(std::string(out), std::string(second - 1, 'n') + ".tga");
+        }
+    }
+}
+
+TEST(GlmTransform, ScaleZflipAndMirroredNormals) {
+    const struct {
+        std::vector<const char*> lines;
+        double scale, z, nx, nz;
+    } cases[] = {
+        {{}, 1, 1, 1, 1},
+        {{"RESCALE_2,0"}, 2, 1, 1, 1},
+        {{"RESCALE_2,0", "RESCALE_0,5"}, 2, 1, 1, 1},  // no keyword for 0.5: scale stays
+        {{"zflip"}, 1, -1, 1, -1},
+        {{"zflip", "ZFLIP"}, 1, 1, 1, 1},  // two lines cancel
+        {{"Zflip ZFLIP"}, 1, -1, 1, -1},    // one line flips once
+        {{"mirrornormals"}, 1, 1, -1, -1},
+        {{"mirrornormals", "zflip"}, 1, -1, -1, 1},
+        {{"zflip", "MIRRORNORMALS"}, 1, -1, -1, -1},
+        {{"mirrornormals zflip"}, 1, -1, -1, 1},  // same line: mirror first
+    };
+    for (const auto& c : cases) {
+        glm_transform t;
+        glm_transform_reset(&t);
+        for (const char* line : c.lines) {
+            glm_keywords k;
+            glm_keywords_scan(line, &k);
+            glm_transform_apply(&t, &k);
+        }
+        const double in[3] = {1, 2, 3};
+        float coords[3], normals[3];
+        glm_coords_transform(&t, in, coords);
+        glm_normals_transform(&t, in, normals);
+        const std::string name = c.lines.empty() ? "none" : c.lines.back();
+        EXPECT_FLOAT_EQ(coords[0], static_cast<float>(1 * c.scale)) << name;
+        EXPECT_FLOAT_EQ(coords[2], static_cast<float>(3 * c.scale * c.z)) << name;
+        EXPECT_FLOAT_EQ(normals[0], static_cast<float>(c.nx)) << name;
+        EXPECT_FLOAT_EQ(normals[2], static_cast<float>(3 * c.nz)) << name;
+    }
+}
+
+TEST(GlmBlocks, OpenersAreSubstrings) {
+    EXPECT_EQ(glm_block_opens("float a_coords[] = {", glm_block_coords), 1);
+    EXPECT_EQ(glm_block_opens("float a_texcoords[] = {", glm_block_coords), 0);
+    EXPECT_EQ(glm_block_opens("float a_texcoords[] = {", glm_block_texcoords), 1);
+    EXPECT_EQ(glm_block_opens("}; x_normals[] = {", glm_block_normals), 1);
+    EXPECT_EQ(glm_block_opens("float a_coords[]={", glm_block_coords), 0);
+}
