@@ -364,6 +364,58 @@ extern uint8_t command_poll_mode;    // non-zero: one look for engine.in per cal
 extern uint32_t command_idle_count;  // calls that ended in poll mode since the last 1
 
 // ---------------------------------------------------------------------------
+// Overlay layers and HUD (graphics/overlay_layers.cpp, graphics/hud.cpp)
+// ---------------------------------------------------------------------------
+// Textured screen rectangles drawn over the finished frame, in 0..1 screen units
+// (x across, y down). Change them through the setters of graphics/overlay_layers.h.
+constexpr int overlay_layer_count = 1024;  // layers 0..1023
+constexpr float overlay_glide_threshold = 0.002f;  // a speed at or below this does not glide
+
+enum overlay_blend_kind : uint8_t {
+    overlay_blend_additive = 0,  // GL_SRC_ALPHA, GL_ONE
+    overlay_blend_none = 1,      // blending off: the layer covers what lies under it
+    overlay_blend_alpha = 2,     // GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA
+    overlay_blend_multiply = 3,  // any value from 3 up: GL_DST_COLOR, GL_SRC_COLOR
+};
+
+struct overlay_layer_record {
+    uint16_t active;   // 0 = not drawn
+    uint16_t texture;  // texture slot of the image
+    float x, y;        // top-left corner
+    float r, g, b, a;  // multiplied into the texture
+    float target_x, target_y;
+    float speed;       // screen units per second
+    float width, height;
+    uint8_t blend;     // overlay_blend_kind; values above 3 multiply too
+};
+
+extern overlay_layer_record overlay_layers[overlay_layer_count];
+
+// Layers the HUD owns the alpha of: the statistics panel and the loading-log panel.
+constexpr int hud_panel_layer = 1;
+constexpr int hud_log_panel_layer = 2;
+
+extern uint8_t hud_master;  // HUD shown while the 0 key is held; 0 after graphics_init
+extern uint8_t hud_text;    // statistics lines on, from the first press of 0
+
+struct hud_options_record {
+    uint8_t loading_log;             // draw the loading log on screen; compiled-in 0
+    uint8_t start_screen;            // draw the start screen; compiled-in 0 ...
+    uint8_t start_screen_companion;  // ... and only while this is set too; compiled-in 1
+    uint8_t layout_3dfx;             // 3dfx layout of the lines (the Windows program only)
+};
+extern hud_options_record hud_options;
+
+constexpr int loading_log_line_count = 5;
+constexpr int loading_log_line_size = 256;  // 255 characters and the terminator
+struct loading_log_record {
+    char lines[loading_log_line_count][loading_log_line_size];  // oldest first
+    char incoming[loading_log_line_size];  // the name of the file loaded last
+    double fade;                           // 1.0 after a load, down by 0.015 per HUD call
+};
+extern loading_log_record loading_log;
+
+// ---------------------------------------------------------------------------
 // Frame renderer (graphics/frame_renderer.cpp)
 // ---------------------------------------------------------------------------
 // Compiled-in switches of the frame; nothing changes them at run time.

@@ -10,5 +10,3 @@ __attribute__((weak)) void draw_mesh(uint32_t, uint32_t) {}
 __attribute__((weak)) void build_mesh_vbos(int32_t, int32_t, uint32_t, uint32_t) {}
 __attribute__((weak)) void truform_on(int32_t) {}
 __attribute__((weak)) void truform_off() {}
-__attribute__((weak)) void overlay_layers_draw() {}
-__attribute__((weak)) void hud_draw() {}

@@ -1,6 +1,5 @@
-// Operations of the mesh renderer, the vertex buffers, the GL state helpers, the overlay
-// layers and the HUD that the frame calls. Their modules are being written; this header
-// goes once they are in.
+// Operations of the mesh renderer, the vertex buffers and the GL state helpers that the
+// frame calls. Their modules are being written; this header goes once they are in.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +31,3 @@ void draw_mesh(uint32_t first, uint32_t last);
 void build_mesh_vbos(int32_t object, int32_t mesh, uint32_t first, uint32_t last);
 void truform_on(int32_t level);
 void truform_off();
-
-void overlay_layers_draw();
-void hud_draw();

@@ -6,10 +6,13 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/camera.h"
 #include "core/engine_state.h"
 #include "graphics/frame_renderer.h"
+#include "graphics/hud.h"
+#include "graphics/overlay_layers.h"
 #include "support/test_support.h"
 
 namespace {
@@ -66,6 +69,34 @@ TEST_F(frame_gl, NoErrorAndMatrixStacksWhereTheyStarted) {
         for (int i = 0; i < c.projection_pushes; ++i) glPopMatrix();
         glMatrixMode(GL_MODELVIEW);
     }
+}
+
+// The frame's last picture. Mesa's software swap copies the back buffer to the window
+// and leaves it as it was, so the picture can still be read there after the swap.
+std::vector<unsigned char> frame_pixels(int x, int y, int width, int height) {
+    return gl_read_pixels(x, y, width, height);
+}
+
+TEST_F(frame_gl, OverlayAndHudOverThePictureLeaveTheStacksBalanced) {
+    post_effects = 1;
+    ASSERT_EQ(overlay_layer_set(10, 0.0f, 0.0f, 0.5f, 1.0f, "", 1, 0, 0, 1, overlay_blend_none), 1);
+    hud_master = 1;
+    hud_text = 1;
+    const GLint modelview = depth_of(GL_MODELVIEW_STACK_DEPTH);
+    const GLint projection = depth_of(GL_PROJECTION_STACK_DEPTH);
+    render_frame();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(depth_of(GL_MODELVIEW_STACK_DEPTH), modelview);
+    EXPECT_EQ(depth_of(GL_PROJECTION_STACK_DEPTH), projection);
+    // The layer covers the left half of the window, on top of the cleared picture.
+    const auto left = frame_pixels(side / 4, side / 2, 1, 1);
+    const auto right = frame_pixels(3 * side / 4, side / 2, 1, 1);
+    EXPECT_GT(left[0], 200);
+    EXPECT_LT(left[1], 50);
+    EXPECT_LT(right[0], 50);
+    overlay_layer_hide(10);
+    hud_master = 0;
+    hud_text = 0;
 }
 
 TEST_F(frame_gl, EachFramePollsTheCommandFileAndDropsOneUnpackedFile) {
