@@ -362,6 +362,13 @@ void frame_opening() {
 
 float clock_seconds() { return float(double(wall_milliseconds() - clock_origin) / 1000.0); }
 
+int draw_distance_set(float distance) {
+    // A NaN distance would cull every object from slot 200 up.
+    if (!(distance >= 0) || !std::isfinite(distance)) return -1;
+    draw_distance = distance;
+    return 0;
+}
+
 int frame_clock_count(frame_clock_record* clock) {
     if (clock->window <= 0) clock->window = 1;
     clock->counter += 1;

@@ -12,6 +12,8 @@
 void render_frame();
 // Seconds since the program started, from the wall clock in milliseconds.
 float clock_seconds();
+// Sets draw_distance: 0, or -1 with nothing changed for a negative or non-finite value.
+int draw_distance_set(float distance);
 
 // ---- Frame clock and per-frame counters ---------------------------------------------
 // Counts this frame; 1 when it is the one that measures (every window + 1 frames).

@@ -12,7 +12,8 @@ struct colour_fade_record {
 };
 extern colour_fade_record colour_fade;
 
-// The walk begins: the eye camera is saved so that closing the light's view restores it.
+// The walk begins: the eye camera is saved so that closing the light's view restores it,
+// and the second light goes off where there are too few texture units for it.
 void shadow_stage_begin();
 // The camera becomes the shadow light, drawing into the square render-target view.
 void shadow_view_open();

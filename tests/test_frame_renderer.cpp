@@ -83,6 +83,25 @@ TEST(frame_counters, FrameByteNeverHolds255) {
     }
 }
 
+TEST(frame_counters, DrawDistanceSetter) {
+    const float before = draw_distance;
+    const struct {
+        float value;
+        int result;
+        float stored;
+    } cases[] = {{8000, 0, 8000},
+                 {0, 0, 0},
+                 {-4, -1, 0},
+                 {std::numeric_limits<float>::quiet_NaN(), -1, 0},
+                 {std::numeric_limits<float>::infinity(), -1, 0},
+                 {400, 0, 400}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(draw_distance_set(c.value), c.result) << c.value;
+        EXPECT_EQ(draw_distance, c.stored) << c.value;
+    }
+    draw_distance = before;
+}
+
 // ---- Colour fade ----------------------------------------------------------------------
 
 TEST(colour_fade, StepsSettleAndNeverRunAway) {
