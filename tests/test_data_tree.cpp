@@ -253,7 +253,10 @@ image_check bmp_check(const std::string& bytes) {
     image_check check;
     if (bytes.size() < 54) return check.why = "short header", check;
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-    auto u32 = [&](size_t at) { return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24); };
+    auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
+               static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+    };
     const uint32_t offset = u32(10);
     check.width = static_cast<int>(u32(18));
     check.height = static_cast<int>(u32(22));
@@ -499,7 +502,8 @@ TEST_F(DataTree, MapFilesHaveTheSizesTheLoaderReads) {
     ASSERT_GE(heights.size(), 54u);
     const auto* h = reinterpret_cast<const unsigned char*>(heights.data());
     auto u32 = [](const unsigned char* b, size_t at) {
-        return static_cast<size_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<size_t>(b[at + 3]) << 24);
+        return static_cast<size_t>(b[at]) | static_cast<size_t>(b[at + 1]) << 8 | static_cast<size_t>(b[at + 2]) << 16 |
+               static_cast<size_t>(b[at + 3]) << 24;
     };
     const size_t offset = u32(h, 10), width = u32(h, 18), height = u32(h, 22);
     EXPECT_EQ(offset, 54u);

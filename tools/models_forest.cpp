@@ -87,7 +87,7 @@ glm_model trees() {
                          {tree.height * 0.8f, r * 0.62f}, {tree.height * 0.82f, r * 0.5f}},
                         10, 3.0f, 1.0f, foot + v3(0, tree.height * 0.4f, 0));
         // Roots reaching out over the ground.
-        random_source rr = random_seeded(static_cast<uint64_t>(tree.x * 100 + tree.z));
+        random_source rr = random_seeded(static_cast<uint64_t>(static_cast<int64_t>(tree.x * 100 + tree.z)));
         for (int k = 0; k < 5; ++k) {
             const float a = radians_f(72.0f * k + random_range(rr, -15, 15));
             const vec3 d = v3(std::sin(a), 0, std::cos(a));

@@ -38,6 +38,7 @@ const wave_tables& tables() {
 // One cycle of the table at a phase in cycles.
 float table_read(const float* table, double phase) {
     phase -= std::floor(phase);
+    if (phase >= 1.0) phase = 0.0;  // a tiny negative phase rounds up to exactly 1
     const double x = phase * table_size;
     const int i = static_cast<int>(x);
     const float f = static_cast<float>(x - i);
