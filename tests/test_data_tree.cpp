@@ -113,7 +113,8 @@ parsed_model glm_parse(const std::string& path) {
         if (contains(line, "alphablending1")) pending_alpha = 0.15f;
         if (contains(line, "alphablending2")) pending_alpha = 0.35f;
         if (contains(line, "alphablending3")) pending_alpha = 0.75f;
-        if (contains(line, ".tga") || contains(line, ".TGA") || contains(line, ".bmp") || contains(line, ".BMP")) {
+        if (contains(line, ".tga") || contains(line, ".TGA") || contains(line, ".bmp") ||
+            contains(line, ".BMP")) {
             pending_texture = line;
             model.texture_lines.push_back(line);
             continue;
@@ -164,9 +165,12 @@ struct show_place {
 void view_angles(const show_camera& c, double& pitch, double& yaw) {
     const double dx = c.look.x - c.eye.x, dz = c.look.z - c.eye.z;
     const double w = std::fabs(dz) > 0 ? std::atan(std::fabs(dx) / std::fabs(dz)) * 57.324840764 : 0;
-    if (dz > 0) yaw = dx >= 0 ? w : 360 - w;
-    else if (dz == 0) yaw = dx >= 0 ? 90 : 270;
-    else yaw = dx < 0 ? 180 + w : 180 - w;
+    if (dz > 0)
+        yaw = dx >= 0 ? w : 360 - w;
+    else if (dz == 0)
+        yaw = dx >= 0 ? 90 : 270;
+    else
+        yaw = dx < 0 ? 180 + w : 180 - w;
     const double h = std::sqrt(dx * dx + dz * dz);
     const double b = h > 0 ? std::atan(std::fabs(c.look.y - c.eye.y) / h) * 57.324840764 : 0;
     pitch = c.look.y < c.eye.y ? b : (c.look.y > c.eye.y ? 360 - b : 0);
@@ -227,7 +231,8 @@ image_check tga_check(const std::string& bytes) {
     check.width = b[12] | b[13] << 8;
     check.height = b[14] | b[15] << 8;
     if (b[16] != 24) return check.why = "depth", check;
-    if (check.width != check.height || check.width < 1 || check.width > 4096) return check.why = "size", check;
+    if (check.width != check.height || check.width < 1 || check.width > 4096)
+        return check.why = "size", check;
     const size_t pixels = static_cast<size_t>(check.width) * static_cast<size_t>(check.height);
     if (is_plain) {
         check.ok = bytes.size() == 18 + pixels * 3;
@@ -305,20 +310,20 @@ music_check ogg_check(const std::string& path) {
 
 TEST_F(DataTree, EveryFileTheStartAndTheShowNameExists) {
     // Graphics initialisation: ground texture, grass and sky models, the black texture.
-    for (const char* path : {"engine/alaptalaj.tga", "engine/fu_m.glm", "engine/fu_n.glm", "engine/egbolt1.glm",
-                             "engine/egbolt2.glm", "engine/egbolt3.glm"})
+    for (const char* path : {"engine/alaptalaj.tga", "engine/fu_m.glm", "engine/fu_n.glm",
+                             "engine/egbolt1.glm", "engine/egbolt2.glm", "engine/egbolt3.glm"})
         EXPECT_TRUE(fs::exists(data(path))) << path;
     EXPECT_TRUE(texture_found("fekete.tga"));
     // The 26 model loads of the scene set-up.
-    for (const char* model : {"muzs_1", "sir_test", "sir_haja", "sir_szoknya", "talaj_tem", "sir_t", "szel", "meteor",
-                              "bolygo", "palast", "fa", "talaj", "gombak", "kavicsok", "ketszikuek", "fuvek", "faagak",
-                              "levelek", "tavolitalaj"})
+    for (const char* model : {"muzs_1", "sir_test", "sir_haja", "sir_szoknya", "talaj_tem", "sir_t", "szel",
+                              "meteor", "bolygo", "palast", "fa", "talaj", "gombak", "kavicsok", "ketszikuek",
+                              "fuvek", "faagak", "levelek", "tavolitalaj"})
         EXPECT_TRUE(fs::exists(data(std::string("glm/") + model + ".glm"))) << model;
     // Textures registered by the set-up, the overlay layers, the show, the particles and
     // the map loader.
     std::vector<std::string> textures = {
-        "asztro_ec.tga", "irashatter1.tga", "irashatter.tga", "erdo_eg.tga",  "asztro_3.tga",
-        "egbolt4.tga",   "erdegbolt.tga",   "ilm.tga",        "iln.tga",      "feher.tga",
+        "asztro_ec.tga", "irashatter1.tga", "irashatter.tga",   "erdo_eg.tga",   "asztro_3.tga",
+        "egbolt4.tga",   "erdegbolt.tga",   "ilm.tga",          "iln.tga",       "feher.tga",
         "zaj1.tga",      "zaj3.tga",        "fust_vilagos.tga", "fust_tuzes.tga"};
     for (int k = 1; k <= 10; ++k) textures.push_back("sz" + std::to_string(k) + ".tga");
     for (int k = 1; k <= 8; ++k) textures.push_back("viz_fr" + std::to_string(k) + ".tga");
@@ -378,8 +383,9 @@ TEST_F(DataTree, MuseModelHasItsMeshesAndALoopOfFrames) {
             ASSERT_EQ(frame.meshes[m].coords.size(), base.meshes[m].coords.size());
             for (size_t v = 0; v < base.meshes[m].coords.size(); ++v)
                 for (int a = 0; a < 3; ++a)
-                    frame_move = std::max(frame_move, static_cast<double>(std::fabs(frame.meshes[m].coords[v][a] -
-                                                                                    base.meshes[m].coords[v][a])));
+                    frame_move =
+                        std::max(frame_move, static_cast<double>(std::fabs(frame.meshes[m].coords[v][a] -
+                                                                           base.meshes[m].coords[v][a])));
         }
         largest_move = std::max(largest_move, frame_move);
         // The player loops from the last frame file back to the base: they match.
@@ -502,8 +508,8 @@ TEST_F(DataTree, MapFilesHaveTheSizesTheLoaderReads) {
     ASSERT_GE(heights.size(), 54u);
     const auto* h = reinterpret_cast<const unsigned char*>(heights.data());
     auto u32 = [](const unsigned char* b, size_t at) {
-        return static_cast<size_t>(b[at]) | static_cast<size_t>(b[at + 1]) << 8 | static_cast<size_t>(b[at + 2]) << 16 |
-               static_cast<size_t>(b[at + 3]) << 24;
+        return static_cast<size_t>(b[at]) | static_cast<size_t>(b[at + 1]) << 8 |
+               static_cast<size_t>(b[at + 2]) << 16 | static_cast<size_t>(b[at + 3]) << 24;
     };
     const size_t offset = u32(h, 10), width = u32(h, 18), height = u32(h, 22);
     EXPECT_EQ(offset, 54u);
@@ -616,9 +622,9 @@ TEST_F(DataTree, SameBytesOnEveryRun) {
     for (const std::string* folder : {&folders.glm, &folders.tex, &folders.engine, &folders.map})
         fs::create_directories(*folder);
     EXPECT_EQ(textures_engine_write(folders) + textures_sky_write(folders) + textures_screen_write(folders) +
-                  textures_models_write(folders) + models_engine_write(folders) + models_intro_write(folders) +
-                  models_cemetery_write(folders) + models_space_write(folders) + models_forest_write(folders) +
-                  map_mars_write(folders),
+                  textures_models_write(folders) + models_engine_write(folders) +
+                  models_intro_write(folders) + models_cemetery_write(folders) + models_space_write(folders) +
+                  models_forest_write(folders) + map_mars_write(folders),
               0);
     int compared = 0;
     for (const auto& entry : fs::recursive_directory_iterator(again.path("DATA"))) {

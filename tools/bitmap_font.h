@@ -16,5 +16,4 @@ bool font_has_glyph(char c);
 int font_text_width(const std::string& text, int scale);
 // Draws the text with its top-left corner at (x, y); every glyph pixel is a scale x scale
 // square of the colour, added onto the picture (so a glow drawn first stays under it).
-void font_text_draw(image_rgb& image, int x, int y, const std::string& text, int scale,
-                    colour c);
+void font_text_draw(image_rgb& image, int x, int y, const std::string& text, int scale, colour c);

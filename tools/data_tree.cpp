@@ -17,8 +17,8 @@ namespace {
 
 int folders_create(const data_tree_folders& folders) {
     int failures = 0;
-    for (const std::string* folder : {&folders.glm, &folders.tex, &folders.engine, &folders.map,
-                                      &folders.shd, &folders.aud, &folders.info}) {
+    for (const std::string* folder : {&folders.glm, &folders.tex, &folders.engine, &folders.map, &folders.shd,
+                                      &folders.aud, &folders.info}) {
         std::error_code error;
         fs::create_directories(*folder, error);
         if (error) {
@@ -35,9 +35,12 @@ int shaders_copy(const std::string& source_dir, const std::string& target_dir) {
     std::error_code error;
     if (!fs::is_directory(source_dir, error)) return 0;
     int failures = 0;
-    for (const auto& entry : fs::directory_iterator(source_dir, error)) {
+    // Stepped with error codes: the generator reports failures, it never throws.
+    for (fs::directory_iterator it(source_dir, error), end; !error && it != end; it.increment(error)) {
+        const fs::directory_entry& entry = *it;
         const std::string ext = entry.path().extension().string();
-        if (!entry.is_regular_file() || (ext != ".vs" && ext != ".ps")) continue;
+        std::error_code kind_error;
+        if (!entry.is_regular_file(kind_error) || (ext != ".vs" && ext != ".ps")) continue;
         std::error_code copy_error;
         fs::copy_file(entry.path(), fs::path(target_dir) / entry.path().filename(),
                       fs::copy_options::overwrite_existing, copy_error);
@@ -45,6 +48,10 @@ int shaders_copy(const std::string& source_dir, const std::string& target_dir) {
             std::fprintf(stderr, "make_data_tree: cannot copy %s\n", entry.path().c_str());
             ++failures;
         }
+    }
+    if (error) {
+        std::fprintf(stderr, "make_data_tree: cannot read %s\n", source_dir.c_str());
+        ++failures;
     }
     return failures;
 }

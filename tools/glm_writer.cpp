@@ -8,14 +8,42 @@ namespace {
 
 // Every substring the loader reacts to on a line outside the blocks, and the block
 // markers themselves.
-const char* const loader_markers[] = {
-    "cullface", "CULLFACE", "cullback", "CULLBACK", "dof_", "DOF_", "RESCALE_",
-    "TRUEFORM", "Trueform", "trueform", "nincscellshading", "Nincscellshading",
-    "NINCSCELLSHADING", "nincskorvonal", "Nincskorvonal", "NINCSKORVONAL", "alphablending",
-    "Alphablending", "ALPHABLENDING", "mirrornormals", "Mirrornormals", "MIRRORNORMALS",
-    "zflip", "Zflip", "ZFLIP", ".BMP", ".bmp", ".tga", ".TGA", "TUKORTEXTUR", "tukortextur",
-    "// diffuse texture", "_coords[] = {", "_normals[] = {", "_texcoords[] = {", "}",
-};
+const char* const loader_markers[] = {"cullface",
+                                      "CULLFACE",
+                                      "cullback",
+                                      "CULLBACK",
+                                      "dof_",
+                                      "DOF_",
+                                      "RESCALE_",
+                                      "TRUEFORM",
+                                      "Trueform",
+                                      "trueform",
+                                      "nincscellshading",
+                                      "Nincscellshading",
+                                      "NINCSCELLSHADING",
+                                      "nincskorvonal",
+                                      "Nincskorvonal",
+                                      "NINCSKORVONAL",
+                                      "alphablending",
+                                      "Alphablending",
+                                      "ALPHABLENDING",
+                                      "mirrornormals",
+                                      "Mirrornormals",
+                                      "MIRRORNORMALS",
+                                      "zflip",
+                                      "Zflip",
+                                      "ZFLIP",
+                                      ".BMP",
+                                      ".bmp",
+                                      ".tga",
+                                      ".TGA",
+                                      "TUKORTEXTUR",
+                                      "tukortextur",
+                                      "// diffuse texture",
+                                      "_coords[] = {",
+                                      "_normals[] = {",
+                                      "_texcoords[] = {",
+                                      "}"};
 
 // The loader reads at most 254 characters per line; ours stay well below.
 constexpr size_t line_limit = 200;

@@ -30,9 +30,7 @@ void put_bgr(std::string& out, const uint8_t* rgb_pixel) {
     out.push_back(static_cast<char>(rgb_pixel[0]));
 }
 
-bool same_pixel(const uint8_t* a, const uint8_t* b) {
-    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
-}
+bool same_pixel(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
 }  // namespace
 
@@ -56,8 +54,9 @@ image_rgb image_make(int width, int height, colour fill) {
 
 void image_put(image_rgb& image, int x, int y, colour c) {
     if (x < 0 || y < 0 || x >= image.width || y >= image.height) return;
-    uint8_t* p = &image.pixels[(static_cast<size_t>(y) * static_cast<size_t>(image.width) +
-                                static_cast<size_t>(x)) * 3];
+    uint8_t* p =
+        &image.pixels[(static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) *
+                      3];
     p[0] = channel_byte(c.r);
     p[1] = channel_byte(c.g);
     p[2] = channel_byte(c.b);
@@ -66,8 +65,9 @@ void image_put(image_rgb& image, int x, int y, colour c) {
 colour image_get(const image_rgb& image, int x, int y) {
     x = std::clamp(x, 0, image.width - 1);
     y = std::clamp(y, 0, image.height - 1);
-    const uint8_t* p = &image.pixels[(static_cast<size_t>(y) * static_cast<size_t>(image.width) +
-                                      static_cast<size_t>(x)) * 3];
+    const uint8_t* p =
+        &image.pixels[(static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) *
+                      3];
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
 }
 
@@ -81,8 +81,9 @@ image_rgb image_blurred(const image_rgb& image, int radius) {
     image_rgb a = image, b = image;
     const int w = image.width, h = image.height;
     auto at = [](image_rgb& img, int x, int y, int c) -> uint8_t& {
-        return img.pixels[(static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x)) * 3 +
-                          static_cast<size_t>(c)];
+        return img
+            .pixels[(static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x)) * 3 +
+                    static_cast<size_t>(c)];
     };
     for (int pass = 0; pass < 2; ++pass) {
         for (int y = 0; y < h; ++y)
@@ -112,14 +113,14 @@ image_rgb image_blurred(const image_rgb& image, int radius) {
 std::string image_tga_bytes(const image_rgb& image, bool run_length) {
     std::string out;
     out.reserve(18 + image.pixels.size());
-    out.push_back(0);                             // no image id
-    out.push_back(0);                             // no colour map
+    out.push_back(0);  // no image id
+    out.push_back(0);  // no colour map
     out.push_back(static_cast<char>(run_length ? 10 : 2));
-    out.append(9, '\0');                          // colour map spec and origin
+    out.append(9, '\0');  // colour map spec and origin
     put_u16(out, static_cast<uint32_t>(image.width));
     put_u16(out, static_cast<uint32_t>(image.height));
     out.push_back(24);
-    out.push_back(0x20);                          // rows stored top first
+    out.push_back(0x20);  // rows stored top first
     const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
     const uint8_t* px = image.pixels.data();
     if (!run_length) {
@@ -155,15 +156,15 @@ std::string bmp_header_bytes(int width, int height, uint32_t pixel_bytes) {
     out += "BM";
     put_u32(out, 54 + pixel_bytes);
     put_u32(out, 0);
-    put_u32(out, 54);                  // pixel data offset
-    put_u32(out, 40);                  // info header size
+    put_u32(out, 54);  // pixel data offset
+    put_u32(out, 40);  // info header size
     put_u32(out, static_cast<uint32_t>(width));
     put_u32(out, static_cast<uint32_t>(height));
-    put_u16(out, 1);                   // planes
-    put_u16(out, 24);                  // bits per pixel
-    put_u32(out, 0);                   // no compression
+    put_u16(out, 1);   // planes
+    put_u16(out, 24);  // bits per pixel
+    put_u32(out, 0);   // no compression
     put_u32(out, pixel_bytes);
-    put_u32(out, 2835);                // 72 dpi
+    put_u32(out, 2835);  // 72 dpi
     put_u32(out, 2835);
     put_u32(out, 0);
     put_u32(out, 0);

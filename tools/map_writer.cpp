@@ -76,7 +76,8 @@ terrain_map terrain_mars() {
         float i, j, radius;
     };
     std::vector<patch> lichen;
-    for (int k = 0; k < 7; ++k) lichen.push_back({random_range(r, 30, 230), random_range(r, 30, 230), random_range(r, 2, 5)});
+    for (int k = 0; k < 7; ++k)
+        lichen.push_back({random_range(r, 30, 230), random_range(r, 30, 230), random_range(r, 2, 5)});
     lichen.push_back({162, 150, 4});  // one within sight of the camera's first stretch
 
     for (int i = 0; i < size; ++i)
@@ -87,6 +88,11 @@ terrain_map terrain_mars() {
             const float away = smoothstep_f(25.0f, 75.0f, segment_distance(fi, fj, 150, 175, 200, 65));
             const float ridge = 1.0f - std::fabs(noise_fractal_2d(fi / 60.0f, fj / 60.0f, 4, 323));
             h += away * 85.0f * ridge * ridge * ridge;
+            // The meteors fall to height 1 over x 340..940 near the map's z = 0 edge: a low,
+            // flat plain there, pitted by the craters, takes them.
+            const float plain = smoothstep_f(70.0f, 45.0f, fj) * smoothstep_f(70.0f, 95.0f, fi) *
+                                smoothstep_f(245.0f, 225.0f, fi);
+            h = lerp_f(h, 134.0f + 3.0f * noise_fractal_2d(fi / 10.0f, fj / 10.0f, 3, 326), plain);
             float floor_darkness = 0.0f;
             for (const auto& c : craters) {
                 const float d = std::sqrt((fi - c.i) * (fi - c.i) + (fj - c.j) * (fj - c.j)) / c.radius;
@@ -97,7 +103,8 @@ terrain_map terrain_mars() {
                     h += 7.0f * std::sin((d - 1.0f) / 0.6f * pi_f);
                 }
             }
-            const float near_path = 1.0f - smoothstep_f(10.0f, 30.0f, segment_distance(fi, fj, 150, 175, 200, 65));
+            const float near_path =
+                1.0f - smoothstep_f(10.0f, 30.0f, segment_distance(fi, fj, 150, 175, 200, 65));
             h = std::min(h, lerp_f(252.0f, 178.0f, near_path));
             h = std::max(h, 131.0f);
             const size_t cell = terrain_cell_index(map, i, j);
@@ -105,7 +112,8 @@ terrain_map terrain_mars() {
 
             const float tone = noise_fractal_2d(fi / 12.0f, fj / 12.0f, 3, 324);
             const float lift = clamp_f((h - 150.0f) / 80.0f, 0.0f, 1.0f);
-            float red = 185 + 25 * tone + 30 * lift, green = 92 + 15 * tone + 40 * lift, blue = 52 + 10 * tone + 30 * lift;
+            float red = 185 + 25 * tone + 30 * lift, green = 92 + 15 * tone + 40 * lift,
+                  blue = 52 + 10 * tone + 30 * lift;
             const float basalt = smoothstep_f(0.35f, 0.6f, noise_fractal_2d(fi / 25.0f, fj / 25.0f, 3, 325));
             red = lerp_f(red, 95, basalt * 0.6f);
             green = lerp_f(green, 58, basalt * 0.6f);

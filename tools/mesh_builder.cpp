@@ -15,8 +15,7 @@ glm_vertex vertex_at(vec3 p, vec3 n, float u, float v) {
     return vertex;
 }
 
-void triangle_push(triangle_list& out, const glm_vertex& a, const glm_vertex& b,
-                   const glm_vertex& c) {
+void triangle_push(triangle_list& out, const glm_vertex& a, const glm_vertex& b, const glm_vertex& c) {
     glm_triangle triangle;
     triangle.corner[0] = a;
     triangle.corner[1] = b;
@@ -90,8 +89,8 @@ void shape_add_surface(triangle_list& out, const surface_point& at, const surfac
     }
 }
 
-void shape_add_tube(triangle_list& out, const std::vector<vec3>& path,
-                    const std::vector<float>& radii, int segments, float v_repeat) {
+void shape_add_tube(triangle_list& out, const std::vector<vec3>& path, const std::vector<float>& radii,
+                    int segments, float v_repeat) {
     const size_t count = path.size();
     if (count < 2 || radii.size() != count || segments < 3) return;
     // Frames carried along the path so that the rings do not twist.
@@ -118,8 +117,7 @@ void shape_add_tube(triangle_list& out, const std::vector<vec3>& path,
         for (int i = 0; i <= segments; ++i) {
             const float a = 2.0f * pi_f * static_cast<float>(i) / segments;
             const vec3 n = side[k] * std::cos(a) + lift[k] * std::sin(a);
-            ring.push_back(vertex_at(path[k] + n * radii[k], n,
-                                     static_cast<float>(i) / segments,
+            ring.push_back(vertex_at(path[k] + n * radii[k], n, static_cast<float>(i) / segments,
                                      total > 0 ? v_repeat * travelled / total : 0.0f));
         }
         if (k > 0) {
@@ -150,8 +148,10 @@ void shape_add_lathe(triangle_list& out, vec3 base, const std::vector<lathe_ring
             const float k = t * static_cast<float>(rings - 1);
             const int i = std::min(static_cast<int>(k), rings - 2);
             const float w = k - static_cast<float>(i);
-            const float y = lerp_f(profile[static_cast<size_t>(i)].height, profile[static_cast<size_t>(i + 1)].height, w);
-            const float r = lerp_f(profile[static_cast<size_t>(i)].radius, profile[static_cast<size_t>(i + 1)].radius, w);
+            const float y =
+                lerp_f(profile[static_cast<size_t>(i)].height, profile[static_cast<size_t>(i + 1)].height, w);
+            const float r =
+                lerp_f(profile[static_cast<size_t>(i)].radius, profile[static_cast<size_t>(i + 1)].radius, w);
             const float a = 2.0f * pi_f * s;
             return base + v3(r * std::cos(a), y, r * std::sin(a) * depth);
         },
@@ -176,8 +176,8 @@ void shape_add_sphere(triangle_list& out, vec3 centre, vec3 radii, int segments,
         options);
 }
 
-void shape_add_triangle(triangle_list& out, vec3 a, vec3 b, vec3 c, vec3 normal, float ua,
-                        float va, float ub, float vb, float uc, float vc) {
+void shape_add_triangle(triangle_list& out, vec3 a, vec3 b, vec3 c, vec3 normal, float ua, float va, float ub,
+                        float vb, float uc, float vc) {
     triangle_push(out, vertex_at(a, normal, ua, va), vertex_at(b, normal, ub, vb),
                   vertex_at(c, normal, uc, vc));
 }
@@ -205,8 +205,7 @@ void shape_transform(triangle_list& out, size_t first, const affine& transform) 
         }
 }
 
-glm_mesh mesh_from_world(const triangle_list& world, const placement& place,
-                         const std::string& texture) {
+glm_mesh mesh_from_world(const triangle_list& world, const placement& place, const std::string& texture) {
     const affine to_stored = placement_transform(place);
     const affine back = affine_transpose_linear(to_stored);
     glm_mesh mesh;

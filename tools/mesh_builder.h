@@ -29,8 +29,8 @@ void shape_add_surface(triangle_list& out, const surface_point& at, const surfac
 
 // A tube through the path points with a radius per point; the texture wraps u once
 // around and runs v along the path `v_repeat` times.
-void shape_add_tube(triangle_list& out, const std::vector<vec3>& path,
-                    const std::vector<float>& radii, int segments, float v_repeat);
+void shape_add_tube(triangle_list& out, const std::vector<vec3>& path, const std::vector<float>& radii,
+                    int segments, float v_repeat);
 
 // A surface of revolution about the vertical line through `base`: the profile gives
 // (height, radius) pairs from bottom to top; u wraps `u_repeat` times around, v runs
@@ -48,8 +48,8 @@ void shape_add_sphere(triangle_list& out, vec3 centre, vec3 radii, int segments,
                       const std::function<float(vec3 direction)>& bump);
 
 // A flat triangle or quad (corners in order), one normal for all corners.
-void shape_add_triangle(triangle_list& out, vec3 a, vec3 b, vec3 c, vec3 normal, float ua,
-                        float va, float ub, float vb, float uc, float vc);
+void shape_add_triangle(triangle_list& out, vec3 a, vec3 b, vec3 c, vec3 normal, float ua, float va, float ub,
+                        float vb, float uc, float vc);
 void shape_add_quad(triangle_list& out, vec3 a, vec3 b, vec3 c, vec3 d, vec3 normal);
 
 // Appends a copy of triangles [first, end) facing the other way (reversed order and
@@ -69,8 +69,7 @@ struct placement {
 // The mesh as the object at `place` must hold it so that it is drawn at the world-space
 // triangles given: z turned into the stored frame, the object's placement undone, and
 // every triangle wound so that its front face is the side its normals face.
-glm_mesh mesh_from_world(const triangle_list& world, const placement& place,
-                         const std::string& texture);
+glm_mesh mesh_from_world(const triangle_list& world, const placement& place, const std::string& texture);
 
 // The inverse: where a vertex of an object at `place` lands in world space.
 vec3 placement_world_point(const placement& place, vec3 local);

@@ -25,12 +25,12 @@ struct ground_mark {
     float x, z, height;
 };
 const ground_mark ground_marks[] = {
-    {7.5f, 0.5f, 3.95f},   // the statue
-    {7.0f, -10.0f, 4.95f}, // 205
-    {1.0f, 4.0f, 5.75f},   // 206
-    {-2.0f, -2.0f, 3.75f}, // 207
-    {-14.0f, 9.0f, 7.95f}, // 208
-    {6.0f, 6.0f, 2.75f},   // 209
+    {7.5f, 0.5f, 3.95f},    // the statue
+    {7.0f, -10.0f, 4.95f},  // 205
+    {1.0f, 4.0f, 5.75f},    // 206
+    {-2.0f, -2.0f, 3.75f},  // 207
+    {-14.0f, 9.0f, 7.95f},  // 208
+    {6.0f, 6.0f, 2.75f},    // 209
 };
 
 float cemetery_height(float x, float z) {
@@ -50,10 +50,10 @@ float cemetery_height(float x, float z) {
 glm_model statue_body() {
     triangle_list t;
     // A round plinth sunk into the ground.
-    shape_add_lathe(t, statue_at(0, -0.5f, 0), {{0, 0.95f}, {0.45f, 0.95f}, {0.5f, 0.85f}, {0.52f, 0.0f}}, 16, 2,
-                    1.0f, statue_at(0, -0.2f, 0));
+    shape_add_lathe(t, statue_at(0, -0.5f, 0), {{0, 0.95f}, {0.45f, 0.95f}, {0.5f, 0.85f}, {0.52f, 0.0f}}, 16,
+                    2, 1.0f, statue_at(0, -0.2f, 0));
     // The long under-dress and the bent torso: rings lean forward (toward -z) above the hips.
-    std::vector<lathe_ring> dress = {{0.0f, 0.62f}, {0.9f, 0.55f}, {1.7f, 0.5f}, {1.95f, 0.3f},
+    std::vector<lathe_ring> dress = {{0.0f, 0.62f}, {0.9f, 0.55f},  {1.7f, 0.5f}, {1.95f, 0.3f},
                                      {2.4f, 0.34f}, {2.85f, 0.38f}, {3.0f, 0.2f}, {3.12f, 0.12f}};
     const size_t torso_first = t.size();
     shape_add_lathe(t, statue_at(0, 0.02f, 0), dress, 14, 2, 0.72f, statue_at(0, 1.6f, 0));
@@ -102,7 +102,8 @@ glm_model statue_hair() {
             }
             const float fall = (u - 0.25f) / 0.75f;  // 0 at the nape, 1 at the hips
             const vec3 nape = head + v3(std::sin(a) * 0.3f * 0.5f, -0.2f, std::cos(a) * 0.31f * 0.5f + 0.1f);
-            return nape + v3(std::sin(a) * 0.32f * spread, -1.35f * fall, 0.3f + 0.25f * fall + std::cos(a) * 0.12f);
+            return nape +
+                   v3(std::sin(a) * 0.32f * spread, -1.35f * fall, 0.3f + 0.25f * fall + std::cos(a) * 0.12f);
         },
         o);
     shape_add_back_faces(t, 0);
@@ -170,16 +171,16 @@ glm_model gravestone() {
         // The edge between the two faces; the outline runs anticlockwise seen from +z, so
         // this cross product points out of the stone.
         const vec3 out = normalize(cross(b - a, v3(0, 0, 1)));
-        const float v0 = static_cast<float>(k) / outline.size(), v1 = static_cast<float>(k + 1) / outline.size();
-        shape_add_triangle(stone, a + v3(0, 0, half_thick), a - v3(0, 0, half_thick), b - v3(0, 0, half_thick),
-                           out, 0.0f, v0, 0.1f, v0, 0.1f, v1);
-        shape_add_triangle(stone, a + v3(0, 0, half_thick), b - v3(0, 0, half_thick), b + v3(0, 0, half_thick),
-                           out, 0.0f, v0, 0.1f, v1, 0.0f, v1);
+        const float v0 = static_cast<float>(k) / outline.size(),
+                    v1 = static_cast<float>(k + 1) / outline.size();
+        shape_add_triangle(stone, a + v3(0, 0, half_thick), a - v3(0, 0, half_thick),
+                           b - v3(0, 0, half_thick), out, 0.0f, v0, 0.1f, v0, 0.1f, v1);
+        shape_add_triangle(stone, a + v3(0, 0, half_thick), b - v3(0, 0, half_thick),
+                           b + v3(0, 0, half_thick), out, 0.0f, v0, 0.1f, v1, 0.0f, v1);
     }
     triangle_list clod;
-    shape_add_sphere(clod, v3(0, -0.55f, 0), v3(0.95f, 0.5f, 0.6f), 12, 7, [](vec3 d) {
-        return 1.0f + 0.18f * noise_value_3d(d.x * 3, d.y * 3, d.z * 3, 141);
-    });
+    shape_add_sphere(clod, v3(0, -0.55f, 0), v3(0.95f, 0.5f, 0.6f), 12, 7,
+                     [](vec3 d) { return 1.0f + 0.18f * noise_value_3d(d.x * 3, d.y * 3, d.z * 3, 141); });
     random_source r = random_seeded(142);
     for (int k = 0; k < 6; ++k) {
         const float a = random_range(r, 0, 2 * pi_f);
@@ -215,14 +216,16 @@ glm_model cemetery_ground() {
     // Old wooden crosses among the graves, leaning a little.
     triangle_list crosses;
     random_source r = random_seeded(151);
-    const float spots[][2] = {{-6, 6}, {-9, 14}, {3, 13}, {11, 10}, {14, 2}, {-5, 20}, {9, 20}, {-12, 2}, {16, 16}, {0, 24}};
+    const float spots[][2] = {{-6, 6},  {-9, 14}, {3, 13},  {11, 10}, {14, 2},
+                              {-5, 20}, {9, 20},  {-12, 2}, {16, 16}, {0, 24}};
     for (const auto& spot : spots) {
         const float x = spot[0], z = spot[1];
         const vec3 foot = v3(x, cemetery_height(x, z) - 0.2f, z);
         const float lean = random_range(r, -8, 8), turn = random_range(r, 0, 90);
         const size_t first = crosses.size();
         shape_add_tube(crosses, {foot, foot + v3(0, 1.9f, 0)}, {0.07f, 0.06f}, 4, 2.0f);
-        shape_add_tube(crosses, {foot + v3(-0.5f, 1.45f, 0), foot + v3(0.5f, 1.45f, 0)}, {0.06f, 0.06f}, 4, 1.0f);
+        shape_add_tube(crosses, {foot + v3(-0.5f, 1.45f, 0), foot + v3(0.5f, 1.45f, 0)}, {0.06f, 0.06f}, 4,
+                       1.0f);
         const affine sway = affine_then(affine_then(affine_translation(-foot), affine_rotation_y(turn)),
                                         affine_then(affine_rotation_z(lean), affine_translation(foot)));
         shape_transform(crosses, first, sway);

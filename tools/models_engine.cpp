@@ -20,7 +20,8 @@ void tuft_blades(triangle_list& out, random_source& r, int count, float low, flo
         const float spread = 1.85f * std::sqrt(random_unit(r));
         const vec3 root = v3(std::cos(heading) * spread, 0.0f, std::sin(heading) * spread);
         const float lean_heading = random_range(r, 0, 2 * pi_f);
-        const vec3 lean = v3(std::cos(lean_heading), 0, std::sin(lean_heading)) * random_range(r, 0.05f, 0.25f);
+        const vec3 lean =
+            v3(std::cos(lean_heading), 0, std::sin(lean_heading)) * random_range(r, 0.05f, 0.25f);
         const float height = random_range(r, low, high), width = random_range(r, 0.05f, 0.1f);
         const vec3 across = v3(-std::sin(lean_heading), 0, std::cos(lean_heading));
         surface_options o;
@@ -29,7 +30,8 @@ void tuft_blades(triangle_list& out, random_source& r, int count, float low, flo
         shape_add_surface(
             out,
             [&](float s, float t) {
-                return root + v3(0, height * t, 0) + lean * (t * t) + across * (width * (1.0f - t) * (s - 0.5f));
+                return root + v3(0, height * t, 0) + lean * (t * t) +
+                       across * (width * (1.0f - t) * (s - 0.5f));
             },
             o);
     }
@@ -41,34 +43,42 @@ void tuft_seeds(triangle_list& out, random_source& r, int count) {
         const float heading = random_range(r, 0, 2 * pi_f);
         const float spread = 1.6f * std::sqrt(random_unit(r));
         const vec3 root = v3(std::cos(heading) * spread, 0.0f, std::sin(heading) * spread);
-        const vec3 top = root + v3(random_range(r, -0.1f, 0.1f), random_range(r, 0.7f, 1.0f), random_range(r, -0.1f, 0.1f));
+        const vec3 top = root + v3(random_range(r, -0.1f, 0.1f), random_range(r, 0.7f, 1.0f),
+                                   random_range(r, -0.1f, 0.1f));
         shape_add_tube(out, {root, top}, {0.012f, 0.008f}, 3, 1.0f);
         shape_add_sphere(out, top, v3(0.035f, 0.09f, 0.035f), 5, 3, nullptr);
     }
 }
 
-// The two meshes the renderer leaves out: a low undergrowth of short blades and the
-// flat patch of ground colour under the tuft.
-void tuft_tail(glm_model& model, random_source& r) {
-    triangle_list under, patch;
+// The first tuft: tall blades, short blades with seed heads, and the two meshes the
+// renderer leaves out: a low undergrowth and the flat patch of ground under the tuft.
+glm_model grass_tuft_first() {
+    random_source r = random_seeded(301);
+    triangle_list tall, low, under, patch;
+    tuft_blades(tall, r, 34, 0.45f, 0.9f);
+    tuft_blades(low, r, 24, 0.2f, 0.45f);
+    tuft_seeds(low, r, 6);
     tuft_blades(under, r, 6, 0.08f, 0.12f);
-    shape_add_quad(patch, v3(-1.9f, 0.01f, -1.9f), v3(1.9f, 0.01f, -1.9f), v3(1.9f, 0.01f, 1.9f), v3(-1.9f, 0.01f, 1.9f),
-                   v3(0, 1, 0));
-    model.meshes.push_back(mesh_from_world(under, placement{}, "fu_szal.tga"));
-    model.meshes.push_back(mesh_from_world(patch, placement{}, "fu_szal.tga"));
+    shape_add_quad(patch, v3(-1.9f, 0.01f, -1.9f), v3(1.9f, 0.01f, -1.9f), v3(1.9f, 0.01f, 1.9f),
+                   v3(-1.9f, 0.01f, 1.9f), v3(0, 1, 0));
+    glm_model model;
+    model.comment_lines = {"fu_m: a grass tuft of the terrain", "made by make_data_tree"};
+    for (const triangle_list* part : {&tall, &low, &under, &patch})
+        model.meshes.push_back(mesh_from_world(*part, placement{}, "fu_szal.tga"));
+    return model;
 }
 
-glm_model grass_tuft(uint64_t seed, int tall_blades, int short_blades, int seeds, bool with_tail) {
-    random_source r = random_seeded(seed);
-    triangle_list tall, low;
-    tuft_blades(tall, r, tall_blades, 0.45f, 0.9f);
-    tuft_blades(low, r, short_blades, 0.2f, 0.45f);
-    tuft_seeds(low, r, seeds);
+// The second tuft: fewer tall blades, more short ones, the seed heads on their own.
+glm_model grass_tuft_second() {
+    random_source r = random_seeded(302);
+    triangle_list tall, low, seeds;
+    tuft_blades(tall, r, 20, 0.45f, 0.9f);
+    tuft_blades(low, r, 30, 0.2f, 0.45f);
+    tuft_seeds(seeds, r, 5);
     glm_model model;
-    model.comment_lines = {"a grass tuft of the terrain", "made by make_data_tree"};
-    model.meshes.push_back(mesh_from_world(tall, placement{}, "fu_szal.tga"));
-    model.meshes.push_back(mesh_from_world(low, placement{}, "fu_szal.tga"));
-    if (with_tail) tuft_tail(model, r);
+    model.comment_lines = {"fu_n: a shorter grass tuft", "made by make_data_tree"};
+    for (const triangle_list* part : {&tall, &low, &seeds})
+        model.meshes.push_back(mesh_from_world(*part, placement{}, "fu_szal.tga"));
     return model;
 }
 
@@ -100,18 +110,13 @@ glm_model sky_piece(float low, float high, int rows, const char* what) {
 
 int models_engine_write(const data_tree_folders& folders) {
     int failures = 0;
-    failures += glm_model_write(folders.engine + "/fu_m.glm", grass_tuft(301, 34, 24, 6, true)) != 0;
-    {
-        // The second tuft has three meshes: blades, short blades and seed heads on their own.
-        glm_model shorter = grass_tuft(302, 20, 30, 0, false);
-        random_source r = random_seeded(303);
-        triangle_list seeds;
-        tuft_seeds(seeds, r, 5);
-        shorter.meshes.push_back(mesh_from_world(seeds, placement{}, "fu_szal.tga"));
-        failures += glm_model_write(folders.engine + "/fu_n.glm", shorter) != 0;
-    }
-    failures += glm_model_write(folders.engine + "/egbolt1.glm", sky_piece(10.0f, 90.0f, 12, "egbolt1: the sky dome")) != 0;
-    failures += glm_model_write(folders.engine + "/egbolt2.glm", sky_piece(-10.0f, 10.0f, 4, "egbolt2: the horizon band")) != 0;
-    failures += glm_model_write(folders.engine + "/egbolt3.glm", sky_piece(-90.0f, -10.0f, 10, "egbolt3: the sky below")) != 0;
+    failures += glm_model_write(folders.engine + "/fu_m.glm", grass_tuft_first()) != 0;
+    failures += glm_model_write(folders.engine + "/fu_n.glm", grass_tuft_second()) != 0;
+    failures += glm_model_write(folders.engine + "/egbolt1.glm",
+                                sky_piece(10.0f, 90.0f, 12, "egbolt1: the sky dome")) != 0;
+    failures += glm_model_write(folders.engine + "/egbolt2.glm",
+                                sky_piece(-10.0f, 10.0f, 4, "egbolt2: the horizon band")) != 0;
+    failures += glm_model_write(folders.engine + "/egbolt3.glm",
+                                sky_piece(-90.0f, -10.0f, 10, "egbolt3: the sky below")) != 0;
     return failures;
 }

@@ -26,9 +26,9 @@ struct tree_spot {
 
 // The big tree first; the others stand behind and beside it, clear of the camera's path.
 const tree_spot tree_spots[] = {
-    {-6.0f, 9.0f, 7.5f, 0.7f, 5},   {-14.0f, 18.0f, 9.0f, 0.5f, 3}, {-20.0f, 8.0f, 10.0f, 0.45f, 3},
-    {-9.0f, 26.0f, 11.0f, 0.5f, 3}, {2.0f, 30.0f, 10.0f, 0.45f, 3},  {9.0f, 22.0f, 9.0f, 0.4f, 3},
-    {14.0f, 12.0f, 8.0f, 0.4f, 3},  {-26.0f, 22.0f, 12.0f, 0.5f, 3}, {-3.0f, 40.0f, 12.0f, 0.5f, 3},
+    {-6.0f, 9.0f, 7.5f, 0.7f, 5},    {-14.0f, 18.0f, 9.0f, 0.5f, 3},  {-20.0f, 8.0f, 10.0f, 0.45f, 3},
+    {-9.0f, 26.0f, 11.0f, 0.5f, 3},  {2.0f, 30.0f, 10.0f, 0.45f, 3},  {9.0f, 22.0f, 9.0f, 0.4f, 3},
+    {14.0f, 12.0f, 8.0f, 0.4f, 3},   {-26.0f, 22.0f, 12.0f, 0.5f, 3}, {-3.0f, 40.0f, 12.0f, 0.5f, 3},
     {20.0f, 30.0f, 11.0f, 0.45f, 3}, {-18.0f, 34.0f, 12.0f, 0.5f, 3}, {6.0f, 44.0f, 12.0f, 0.45f, 3},
     {-30.0f, 12.0f, 11.0f, 0.5f, 3},
 };
@@ -49,7 +49,8 @@ void branches_build(triangle_list& wood, std::vector<branch_tip>& tips) {
             const float start = tree.height * random_range(r, 0.6f, 0.85f);
             const float tilt = radians_f(random_range(r, 35, 60));
             const float length = tree.height * random_range(r, 0.45f, 0.6f);
-            const vec3 out = v3(std::sin(heading) * std::sin(tilt), std::cos(tilt), std::cos(heading) * std::sin(tilt));
+            const vec3 out =
+                v3(std::sin(heading) * std::sin(tilt), std::cos(tilt), std::cos(heading) * std::sin(tilt));
             // The limb starts inside the trunk so that it stays joined while it sways.
             const vec3 base = foot + v3(0, start, 0);
             const vec3 bend = base + out * (length * 0.5f) + v3(0, length * 0.15f, 0);
@@ -57,8 +58,7 @@ void branches_build(triangle_list& wood, std::vector<branch_tip>& tips) {
             const float thick = tree.radius * 0.45f;
             shape_add_tube(wood, {base, bend, end}, {thick, thick * 0.6f, thick * 0.15f}, big ? 6 : 5, 3.0f);
             tips.push_back({end, big ? 1.5f : 1.2f});
-            const int twigs = big ? 2 : 2;
-            for (int t = 0; t < twigs; ++t) {
+            for (int t = 0; t < 2; ++t) {
                 const float turn = heading + (t ? 1.0f : -1.0f) * radians_f(random_range(r, 30, 55));
                 const vec3 from = lerp(bend, end, random_range(r, 0.2f, 0.5f));
                 const float twig_length = length * random_range(r, 0.35f, 0.5f);
@@ -70,8 +70,8 @@ void branches_build(triangle_list& wood, std::vector<branch_tip>& tips) {
         }
         // The trunk goes on above the limbs and ends in a leafy top.
         const vec3 top = foot + v3(0, tree.height * 1.15f, 0);
-        shape_add_tube(wood, {foot + v3(0, tree.height * 0.7f, 0), top}, {tree.radius * 0.5f, tree.radius * 0.08f}, 5,
-                       2.0f);
+        shape_add_tube(wood, {foot + v3(0, tree.height * 0.7f, 0), top},
+                       {tree.radius * 0.5f, tree.radius * 0.08f}, 5, 2.0f);
         tips.push_back({top, big ? 1.6f : 1.3f});
     }
 }
@@ -83,8 +83,12 @@ glm_model trees() {
         const vec3 foot = v3(tree.x, ground - 0.3f, tree.z);
         const float r = tree.radius;
         shape_add_lathe(bark, foot,
-                        {{0.0f, r * 1.7f}, {0.35f, r * 1.25f}, {0.9f, r * 1.0f}, {tree.height * 0.5f, r * 0.85f},
-                         {tree.height * 0.8f, r * 0.62f}, {tree.height * 0.82f, r * 0.5f}},
+                        {{0.0f, r * 1.7f},
+                         {0.35f, r * 1.25f},
+                         {0.9f, r * 1.0f},
+                         {tree.height * 0.5f, r * 0.85f},
+                         {tree.height * 0.8f, r * 0.62f},
+                         {tree.height * 0.82f, r * 0.5f}},
                         10, 3.0f, 1.0f, foot + v3(0, tree.height * 0.4f, 0));
         // Roots reaching out over the ground.
         random_source rr = random_seeded(static_cast<uint64_t>(static_cast<int64_t>(tree.x * 100 + tree.z)));
@@ -116,8 +120,11 @@ glm_model branches() {
         const vec3 foot = v3(tree.x, forest_height(tree.x, tree.z) - 0.3f, tree.z);
         const float r = tree.radius * 0.55f;
         shape_add_lathe(wood, foot,
-                        {{0.0f, r * 1.2f}, {0.9f, r * 1.0f}, {tree.height * 0.5f, r * 0.85f},
-                         {tree.height * 0.8f, r * 0.62f}, {tree.height * 0.82f, r * 0.5f}},
+                        {{0.0f, r * 1.2f},
+                         {0.9f, r * 1.0f},
+                         {tree.height * 0.5f, r * 0.85f},
+                         {tree.height * 0.8f, r * 0.62f},
+                         {tree.height * 0.82f, r * 0.5f}},
                         8, 3.0f, 1.0f, foot + v3(0, tree.height * 0.4f, 0));
     }
     glm_model model;
@@ -141,10 +148,12 @@ glm_model leaves() {
         const int count = tip.size > 1.4f ? 22 : 15;
         for (int k = 0; k < count; ++k, ++n) {
             triangle_list& out = cards[n % 2];
-            const vec3 centre = tip.at + v3(random_range(r, -1, 1), random_range(r, -0.6f, 0.9f), random_range(r, -1, 1)) *
-                                             tip.size;
+            const vec3 centre =
+                tip.at +
+                v3(random_range(r, -1, 1), random_range(r, -0.6f, 0.9f), random_range(r, -1, 1)) * tip.size;
             const float size = random_range(r, 0.9f, 1.4f);
-            const vec3 normal = normalize(v3(random_range(r, -1, 1), random_range(r, -0.3f, 1), random_range(r, -1, 1)));
+            const vec3 normal =
+                normalize(v3(random_range(r, -1, 1), random_range(r, -0.3f, 1), random_range(r, -1, 1)));
             const vec3 a = normalize(cross(normal, std::fabs(normal.y) < 0.9f ? v3(0, 1, 0) : v3(1, 0, 0)));
             const vec3 b = cross(normal, a);
             const size_t first = out.size();
@@ -180,12 +189,13 @@ glm_model mushrooms() {
             const vec3 foot = v3(x, forest_height(x, z) - 0.05f, z);
             const float lean = random_range(r, -12, 12), turn = random_range(r, 0, 360);
             const size_t s0 = stems.size(), c0 = caps.size(), g0 = gills.size();
-            shape_add_lathe(stems, foot, {{0, cap * 0.3f}, {tall * 0.5f, cap * 0.22f}, {tall, cap * 0.2f}}, 8, 1.0f, 1.0f,
-                            foot + v3(0, tall * 0.5f, 0));
+            shape_add_lathe(stems, foot, {{0, cap * 0.3f}, {tall * 0.5f, cap * 0.22f}, {tall, cap * 0.2f}}, 8,
+                            1.0f, 1.0f, foot + v3(0, tall * 0.5f, 0));
             const vec3 top = foot + v3(0, tall, 0);
-            shape_add_lathe(caps, top - v3(0, cap * 0.05f, 0),
-                            {{0, cap}, {cap * 0.3f, cap * 0.9f}, {cap * 0.55f, cap * 0.6f}, {cap * 0.68f, 0.0f}}, 12, 1.0f,
-                            1.0f, top - v3(0, cap * 0.2f, 0));
+            shape_add_lathe(
+                caps, top - v3(0, cap * 0.05f, 0),
+                {{0, cap}, {cap * 0.3f, cap * 0.9f}, {cap * 0.55f, cap * 0.6f}, {cap * 0.68f, 0.0f}}, 12,
+                1.0f, 1.0f, top - v3(0, cap * 0.2f, 0));
             surface_options o;
             o.steps_s = 12;
             o.steps_t = 1;
@@ -222,8 +232,9 @@ glm_model pebbles() {
         const float size = random_range(r, 0.08f, 0.35f);
         const vec3 centre = v3(x, forest_height(x, z) + size * 0.15f, z);
         const uint32_t seed = 230u + static_cast<uint32_t>(k);
-        shape_add_sphere(stones, centre, v3(size * random_range(r, 0.9f, 1.4f), size * 0.55f, size), 7, 4,
-                         [seed](vec3 d) { return 1.0f + 0.25f * noise_value_3d(d.x * 2, d.y * 2, d.z * 2, seed); });
+        shape_add_sphere(
+            stones, centre, v3(size * random_range(r, 0.9f, 1.4f), size * 0.55f, size), 7, 4,
+            [seed](vec3 d) { return 1.0f + 0.25f * noise_value_3d(d.x * 2, d.y * 2, d.z * 2, seed); });
     }
     glm_model model;
     model.comment_lines = {"kavicsok: pebbles on the forest floor", "made by make_data_tree"};
@@ -240,7 +251,8 @@ glm_model seedlings() {
         const float tall = random_range(r, 0.25f, 0.5f);
         const vec3 foot = v3(x, forest_height(x, z) - 0.03f, z);
         const vec3 top = foot + v3(random_range(r, -0.05f, 0.05f), tall, random_range(r, -0.05f, 0.05f));
-        shape_add_tube(stalk, {foot, lerp(foot, top, 0.5f) + v3(0.02f, 0, 0), top}, {0.025f, 0.02f, 0.015f}, 4, 1.0f);
+        shape_add_tube(stalk, {foot, lerp(foot, top, 0.5f) + v3(0.02f, 0, 0), top}, {0.025f, 0.02f, 0.015f},
+                       4, 1.0f);
         const float heading = random_range(r, 0, 2 * pi_f);
         for (float side : {-1.0f, 1.0f}) {
             const vec3 out = v3(std::cos(heading) * side, 0, std::sin(heading) * side);
@@ -303,7 +315,8 @@ glm_model grass_clump() {
         shape_add_back_faces(blades, first);
     }
     glm_model model;
-    model.comment_lines = {"fuvek: a clump of tall grass, its roots deep below the origin", "made by make_data_tree"};
+    model.comment_lines = {"fuvek: a clump of tall grass, its roots deep below the origin",
+                           "made by make_data_tree"};
     model.keyword_lines = {"nincskorvonal", "cullface"};
     model.meshes.push_back(mesh_from_world(blades, placement{}, "fu_level.tga"));
     return model;
@@ -337,8 +350,9 @@ glm_model distant_ground() {
     const vec3 middle = v3(-5, 0, 17);
     auto height = [](float radius, float angle) {
         const float hills = 30.0f * smoothstep_f(60.0f, 400.0f, radius);
-        const float bumps = 10.0f * smoothstep_f(40.0f, 200.0f, radius) *
-                            noise_fractal_2d(std::cos(angle) * 4.0f + radius * 0.01f, std::sin(angle) * 4.0f, 3, 261);
+        const float bumps =
+            10.0f * smoothstep_f(40.0f, 200.0f, radius) *
+            noise_fractal_2d(std::cos(angle) * 4.0f + radius * 0.01f, std::sin(angle) * 4.0f, 3, 261);
         return -0.6f + hills + bumps;
     };
     triangle_list land, edge;

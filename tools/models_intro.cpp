@@ -46,7 +46,7 @@ dancer_pose pose_at(float phase) {
 
 void dress_add(triangle_list& out, const dancer_frame& f, const dancer_pose& pose) {
     // Height and radius of the rings from the hem to the neck.
-    const float profile[][2] = {{0.12f, 1.0f}, {0.6f, 0.86f}, {1.2f, 0.68f}, {1.8f, 0.45f},
+    const float profile[][2] = {{0.12f, 1.0f}, {0.6f, 0.86f},  {1.2f, 0.68f}, {1.8f, 0.45f},
                                 {2.2f, 0.3f},  {2.55f, 0.36f}, {2.9f, 0.42f}, {3.1f, 0.14f}};
     const int rings = 8;
     const float lean = std::sin(radians_f(pose.lean));
@@ -82,7 +82,8 @@ void head_add(triangle_list& out, const dancer_frame& f, const dancer_pose& pose
         out,
         [&](float s, float t) {
             const float a = 2 * pi_f * (s - 0.5f), lat = pi_f * (t - 0.5f);
-            const vec3 d = (f.forward * std::cos(a) + f.side * std::sin(a)) * std::cos(lat) + f.up * std::sin(lat);
+            const vec3 d =
+                (f.forward * std::cos(a) + f.side * std::sin(a)) * std::cos(lat) + f.up * std::sin(lat);
             return centre + v3(d.x * 0.27f, d.y * 0.33f, d.z * 0.27f);
         },
         o);
@@ -110,7 +111,8 @@ void arm_points(const dancer_frame& f, const dancer_pose& pose, float side, vec3
     const float raise = radians_f(side < 0 ? pose.arm_left : pose.arm_right);
     const float lean = std::sin(radians_f(pose.lean));
     shoulder = f.at(side * 0.4f + lean * 0.9f, 2.85f, 0);
-    const vec3 out_dir = normalize(f.side * (side * std::sin(raise)) - f.up * std::cos(raise) + f.forward * 0.35f);
+    const vec3 out_dir =
+        normalize(f.side * (side * std::sin(raise)) - f.up * std::cos(raise) + f.forward * 0.35f);
     elbow = shoulder + out_dir * 0.75f;
     const vec3 fore = normalize(out_dir + f.up * 0.45f + f.forward * 0.2f);
     hand = elbow + fore * 0.7f;
@@ -121,7 +123,8 @@ void arms_add(triangle_list& out, const dancer_frame& f, const dancer_pose& pose
         vec3 shoulder, elbow, hand;
         arm_points(f, pose, side, shoulder, elbow, hand);
         const vec3 fingers = hand + normalize(hand - elbow) * 0.15f;
-        shape_add_tube(out, {shoulder, lerp(shoulder, elbow, 0.5f), elbow, lerp(elbow, hand, 0.5f), hand, fingers},
+        shape_add_tube(out,
+                       {shoulder, lerp(shoulder, elbow, 0.5f), elbow, lerp(elbow, hand, 0.5f), hand, fingers},
                        {0.1f, 0.095f, 0.08f, 0.07f, 0.06f, 0.02f}, 6, 1.0f);
     }
 }
@@ -164,7 +167,8 @@ void ring_add(triangle_list& out) {
     // Lit as if it faced the middle of the ring and upward, where the cameras stand.
     for (size_t k = first; k < out.size(); ++k)
         for (auto& corner : out[k].corner) {
-            const vec3 inward = normalize(v3(ring_centre.x - corner.position.x, 0, ring_centre.z - corner.position.z));
+            const vec3 inward =
+                normalize(v3(ring_centre.x - corner.position.x, 0, ring_centre.z - corner.position.z));
             corner.normal = normalize(inward + v3(0, 0.5f, 0));
         }
 }

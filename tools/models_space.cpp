@@ -150,7 +150,8 @@ glm_model wind() {
             [&](float s, float t) {
                 const float a = radians_f(centre + extent * (s - 0.5f));
                 const float rr = radius + bow * std::sin(pi_f * s);
-                return v3(std::sin(a) * rr, height + rise * (s - 0.5f) + width * (t - 0.5f), std::cos(a) * rr);
+                return v3(std::sin(a) * rr, height + rise * (s - 0.5f) + width * (t - 0.5f),
+                          std::cos(a) * rr);
             },
             o);
     }

@@ -83,8 +83,7 @@ struct mix_bus {
 long sample_at(double seconds) { return static_cast<long>(seconds * sample_rate); }
 
 // A held chord: two slightly detuned buzzing voices per note, slow attack and release.
-void pad_chord(mix_bus& bus, double start, double hold, const std::vector<int>& notes,
-               float amplitude) {
+void pad_chord(mix_bus& bus, double start, double hold, const std::vector<int>& notes, float amplitude) {
     const double attack = 1.2, release = 2.2;
     const long n = sample_at(hold + release);
     const long first = sample_at(start);
@@ -102,16 +101,14 @@ void pad_chord(mix_bus& bus, double start, double hold, const std::vector<int>& 
             const double wobble = 1.0 + 0.0025 * table_read(tables().sine, vibrato);
             p1 += f * 1.0021 * wobble / sample_rate;
             p2 += f * 0.9979 / sample_rate;
-            const float s = 0.5f * (table_read(tables().soft_saw, p1) +
-                                    table_read(tables().soft_saw, p2));
+            const float s = 0.5f * (table_read(tables().soft_saw, p1) + table_read(tables().soft_saw, p2));
             bus.add(first + i, s * per_note * static_cast<float>(env), pan);
         }
     }
 }
 
 // A plucked string: decaying partials, the high ones dying first.
-void pluck_note(mix_bus& bus, double start, float note, float amplitude, float pan,
-                double decay) {
+void pluck_note(mix_bus& bus, double start, float note, float amplitude, float pan, double decay) {
     const double f = midi_frequency(note);
     const long n = sample_at(decay * 2.5);
     const long first = sample_at(start);
@@ -127,15 +124,14 @@ void pluck_note(mix_bus& bus, double start, float note, float amplitude, float p
             const double env = decaying * std::min(1.0, t / 0.003);
             if (env < 1e-4) break;
             phase += f * h / sample_rate;
-            bus.add(first + i, table_read(tables().sine, phase) * weight * static_cast<float>(env),
-                    pan);
+            bus.add(first + i, table_read(tables().sine, phase) * weight * static_cast<float>(env), pan);
         }
     }
 }
 
 // A bell: a sine carrier whose brightness (the modulation index) fades with the tone.
-void bell_note(mix_bus& bus, double start, float note, float amplitude, float pan,
-               double decay, double ratio) {
+void bell_note(mix_bus& bus, double start, float note, float amplitude, float pan, double decay,
+               double ratio) {
     const double f = midi_frequency(note);
     const long n = sample_at(decay * 3.0);
     const long first = sample_at(start);
@@ -149,9 +145,8 @@ void bell_note(mix_bus& bus, double start, float note, float amplitude, float pa
         const double env = decaying * std::min(1.0, t / 0.002);
         modulator += f * ratio / sample_rate;
         carrier += f / sample_rate;
-        const double s = table_read(tables().sine, carrier + index *
-                                                       table_read(tables().sine, modulator) /
-                                                       (2.0 * M_PI));
+        const double s =
+            table_read(tables().sine, carrier + index * table_read(tables().sine, modulator) / (2.0 * M_PI));
         bus.add(first + i, static_cast<float>(s * env) * amplitude, pan);
     }
 }
@@ -166,8 +161,7 @@ void bass_note(mix_bus& bus, double start, double hold, float note, float amplit
         double env = std::min(1.0, t / 0.006) * (0.6 + 0.4 * std::exp(-t * 6.0));
         if (t > hold) env *= std::max(0.0, 1.0 - (t - hold) / 0.08);
         phase += f / sample_rate;
-        const float s = table_read(tables().sine, phase) +
-                        0.35f * table_read(tables().sine, phase * 2) +
+        const float s = table_read(tables().sine, phase) + 0.35f * table_read(tables().sine, phase * 2) +
                         0.12f * table_read(tables().sine, phase * 3);
         bus.add(first + i, std::tanh(1.4f * s) * amplitude * static_cast<float>(env), 0.0f);
     }
@@ -184,13 +178,12 @@ void kick_hit(mix_bus& bus, double start, float amplitude) {
         decaying *= step;
         phase += (45.0 + 80.0 * sweep) / sample_rate;
         const double env = decaying * std::min(1.0, t / 0.001);
-        bus.add(first + i, table_read(tables().sine, phase) * amplitude * static_cast<float>(env),
-                0.0f);
+        bus.add(first + i, table_read(tables().sine, phase) * amplitude * static_cast<float>(env), 0.0f);
     }
 }
 
-void noise_hit(mix_bus& bus, double start, float amplitude, double decay_rate, float tone,
-               float pan, uint64_t seed) {
+void noise_hit(mix_bus& bus, double start, float amplitude, double decay_rate, float tone, float pan,
+               uint64_t seed) {
     random_source noise = random_seeded(seed);
     const long n = sample_at(6.0 / decay_rate + 0.01);
     const long first = sample_at(start);
@@ -355,20 +348,21 @@ pcm_stereo music_show_piece() {
     // 96 beats per minute (a bar of 2.5 seconds), 72 bars in D minor.
     const double beat = 0.625, bar = 4 * beat;
     mix_bus bus(72 * bar + 2.0);
-    const std::vector<int> dm = {62, 65, 69}, bb = {58, 62, 65}, gm = {55, 58, 62},
-                           a = {57, 61, 64}, c = {55, 60, 64}, f = {57, 60, 65};
+    const std::vector<int> dm = {62, 65, 69}, bb = {58, 62, 65}, gm = {55, 58, 62}, a = {57, 61, 64},
+                           c = {55, 60, 64}, f = {57, 60, 65};
     const std::vector<int> pentatonic = {62, 65, 67, 69, 72, 74, 77, 79, 81, 84};
     random_source chance = random_seeded(9001);
 
     // Opening, bars 0..9: a dark pad and stray bells.
     const std::vector<const std::vector<int>*> opening = {&dm, &dm, &bb, &bb, &gm, &gm, &a, &a, &dm, &dm};
     for (int b = 0; b < 10; ++b) {
-        pad_chord(bus, b * bar, bar, *opening[static_cast<size_t>(b)], 0.16f * std::min(1.0f, (b + 1) / 3.0f));
+        pad_chord(bus, b * bar, bar, *opening[static_cast<size_t>(b)],
+                  0.3f * std::min(1.0f, (b + 1) / 3.0f));
         const int count = random_int(chance, 1, 2);
         for (int k = 0; k < count; ++k) {
             const double at = b * bar + random_int(chance, 0, 7) * beat / 2;
             bell_note(bus, at, static_cast<float>(pentatonic[static_cast<size_t>(random_int(chance, 3, 9))]),
-                      0.07f, random_range(chance, -0.7f, 0.7f), 1.4, 3.5);
+                      0.12f, random_range(chance, -0.7f, 0.7f), 1.4, 3.5);
         }
     }
     // Rising, bars 10..23: a heartbeat under a climbing arpeggio.
@@ -377,7 +371,7 @@ pcm_stereo music_show_piece() {
     for (int k = 0; k < 14; ++k) {
         const int b = 10 + k;
         const auto& chord = *rising[static_cast<size_t>(k)];
-        pad_chord(bus, b * bar, bar, chord, 0.15f);
+        pad_chord(bus, b * bar, bar, chord, 0.22f);
         for (int beat_index : {0, 2}) {
             kick_hit(bus, b * bar + beat_index * beat, 0.45f);
             kick_hit(bus, b * bar + beat_index * beat + 0.22, 0.3f);
@@ -385,8 +379,8 @@ pcm_stereo music_show_piece() {
         const float level = 0.04f + 0.07f * k / 13.0f;
         for (int e = 0; e < 8; ++e) {
             const int tone = chord[static_cast<size_t>(e % 3)] + (e >= 4 ? 12 : 0) + (k >= 7 ? 12 : 0);
-            pluck_note(bus, b * bar + e * beat / 2, static_cast<float>(tone), level,
-                       (e % 2) ? 0.4f : -0.4f, 0.6);
+            pluck_note(bus, b * bar + e * beat / 2, static_cast<float>(tone), level, (e % 2) ? 0.4f : -0.4f,
+                       0.6);
         }
     }
     // The meteor shower, bars 24..39: four on the floor, a riff, running bass.
@@ -400,9 +394,9 @@ pcm_stereo music_show_piece() {
         const double t0 = b * bar;
         const auto& chord = *shower[static_cast<size_t>(k % 4)];
         pad_chord(bus, t0, bar, chord, 0.13f);
-        for (int q = 0; q < 4; ++q) kick_hit(bus, t0 + q * beat, 0.5f);
-        snare_hit(bus, t0 + beat, 0.22f, 5000u + k * 2u);
-        snare_hit(bus, t0 + 3 * beat, 0.22f, 5001u + k * 2u);
+        for (int q = 0; q < 4; ++q) kick_hit(bus, t0 + q * beat, 0.4f);
+        snare_hit(bus, t0 + beat, 0.18f, 5000u + k * 2u);
+        snare_hit(bus, t0 + 3 * beat, 0.18f, 5001u + k * 2u);
         for (int s = 0; s < 16; ++s)
             hat_hit(bus, t0 + s * beat / 4, (s % 2) ? 0.05f : 0.09f, 6000u + k * 16u + s);
         for (int e = 0; e < 8; ++e)
@@ -411,8 +405,8 @@ pcm_stereo music_show_piece() {
         if (k % 2 == 0) {
             if (k == 8) motif[3] = riff.next();  // the second half turns the riff a little
             for (int i = 0; i < 8; ++i)
-                bell_note(bus, t0 + i * beat, static_cast<float>(motif[static_cast<size_t>(i)]), 0.09f,
-                          0.25f, 0.5, 2.0);
+                bell_note(bus, t0 + i * beat, static_cast<float>(motif[static_cast<size_t>(i)]), 0.09f, 0.25f,
+                          0.5, 2.0);
         }
     }
     // The burning forest, bars 40..63: half-time drums and a plucked tune.
@@ -423,8 +417,7 @@ pcm_stereo music_show_piece() {
         const int b = 40 + k;
         const double t0 = b * bar;
         pad_chord(bus, t0, bar, *forest[static_cast<size_t>(k % 8)], 0.14f);
-        if (k % 2 == 0)
-            bass_note(bus, t0, 2 * bar * 0.95, static_cast<float>(forest_roots[k % 8]), 0.16f);
+        if (k % 2 == 0) bass_note(bus, t0, 2 * bar * 0.95, static_cast<float>(forest_roots[k % 8]), 0.16f);
         kick_hit(bus, t0, 0.4f);
         snare_hit(bus, t0 + 2 * beat, 0.12f, 7000u + k);
         for (int e = 0; e < 8; ++e) hat_hit(bus, t0 + e * beat / 2, 0.035f, 8000u + k * 8u + e);

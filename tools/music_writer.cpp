@@ -16,8 +16,7 @@ bool page_write(FILE* file, const ogg_page& page) {
 }
 
 // Moves every finished packet into the stream and every full page into the file.
-bool packets_drain(vorbis_dsp_state& dsp, vorbis_block& block, ogg_stream_state& stream,
-                   FILE* file) {
+bool packets_drain(vorbis_dsp_state& dsp, vorbis_block& block, ogg_stream_state& stream, FILE* file) {
     bool ok = true;
     ogg_packet packet;
     ogg_page page;
@@ -104,9 +103,8 @@ int music_tracks_write(const std::string& folder) {
     std::thread workers[3];
     for (int i = 0; i < 3; ++i) {
         track* t = &tracks[i];
-        workers[i] = std::thread([t, &folder] {
-            t->result = music_ogg_write(folder + "/" + t->name, t->make(), 0.3f);
-        });
+        workers[i] = std::thread(
+            [t, &folder] { t->result = music_ogg_write(folder + "/" + t->name, t->make(), 0.3f); });
     }
     int failures = 0;
     for (int i = 0; i < 3; ++i) {

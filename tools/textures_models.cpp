@@ -139,7 +139,8 @@ int textures_models_write(const data_tree_folders& folders) {
               const float rock = noise_tile_2d(u * 8, v * 4, 8, 4, 81);
               const float crack = std::fabs(noise_tile_2d(u * 6, v * 3, 6, 3, 82));
               colour c = rgb(0.3f, 0.25f, 0.22f) * (0.7f + 0.3f * rock);
-              if (crack < 0.06f) c = colour_mix(rgb(1.0f, 0.85f, 0.3f), rgb(0.9f, 0.3f, 0.05f), crack / 0.06f);
+              if (crack < 0.06f)
+                  c = colour_mix(rgb(1.0f, 0.85f, 0.3f), rgb(0.9f, 0.3f, 0.05f), crack / 0.06f);
               return c;
           }));
     write("meteor_lang.tga", image_paint_uv(128, [](float u, float v) {
@@ -156,7 +157,8 @@ int textures_models_write(const data_tree_folders& folders) {
               colour c = colour_mix(rgb(0.2f, 0.45f, 0.5f), rgb(0.85f, 0.7f, 0.45f), band);
               c = colour_mix(c, rgb(0.95f, 0.9f, 0.8f), 0.3f * band2);
               const float sx = (u - 0.3f) * 3.0f, sy = (v - 0.4f) * 8.0f;  // a great storm
-              if (sx * sx + sy * sy < 1.0f) c = colour_mix(c, rgb(0.8f, 0.35f, 0.2f), 1.0f - sx * sx - sy * sy);
+              if (sx * sx + sy * sy < 1.0f)
+                  c = colour_mix(c, rgb(0.8f, 0.35f, 0.2f), 1.0f - sx * sx - sy * sy);
               return c;
           }));
     // Ring: u from the inner edge (0) to the outer (1); dark gaps between bright bands.
@@ -170,7 +172,8 @@ int textures_models_write(const data_tree_folders& folders) {
     write("palast_barsony.tga", image_paint_uv(256, [](float u, float v) {
               const float sheen = 0.75f + 0.25f * noise_tile_2d(u * 6, v * 6, 6, 3, 85);
               colour c = rgb(0.55f, 0.08f, 0.25f) * sheen;
-              const float su = std::fmod(u * 8, 1.0f) - 0.5f, sv = std::fmod(v * 8 + 0.5f * std::floor(u * 8), 1.0f) - 0.5f;
+              const float su = std::fmod(u * 8, 1.0f) - 0.5f,
+                          sv = std::fmod(v * 8 + 0.5f * std::floor(u * 8), 1.0f) - 0.5f;
               const float star = std::fabs(su) + std::fabs(sv) + 2.0f * std::fabs(su * sv) * 6;
               if (star < 0.18f) c = rgb(0.95f, 0.78f, 0.3f);
               if (v < 0.06f || u < 0.03f || u > 0.97f) c = rgb(0.95f, 0.75f, 0.3f) * (0.8f + 0.2f * sheen);
@@ -200,7 +203,8 @@ int textures_models_write(const data_tree_folders& folders) {
               return c;
           }));
     write("gomba_tonk.tga", image_paint_uv(64, [](float u, float v) {
-              const float fibre = 0.9f + 0.1f * std::sin(u * 2 * pi_f * 14 + noise_value_2d(u * 8, v * 3, 93));
+              const float fibre =
+                  0.9f + 0.1f * std::sin(u * 2 * pi_f * 14 + noise_value_2d(u * 8, v * 3, 93));
               return rgb(0.95f, 0.92f, 0.82f) * fibre;
           }));
     write("gomba_lemez.tga", image_paint_uv(64, [](float u, float v) {
@@ -232,9 +236,12 @@ int textures_models_write(const data_tree_folders& folders) {
     write("erdo_talaj.tga", image_paint_uv(256, [](float u, float v) {
               const float moss = noise_tile_2d(u * 5, v * 5, 5, 4, 96);
               const float litter = noise_tile_2d(u * 40, v * 40, 40, 1, 97);
-              colour c = colour_mix(rgb(0.33f, 0.25f, 0.16f), rgb(0.3f, 0.45f, 0.18f), smoothstep_f(-0.2f, 0.3f, moss));
-              if (litter > 0.55f) c = rgb(0.55f, 0.35f, 0.12f);
-              else if (litter < -0.6f) c = rgb(0.4f, 0.3f, 0.2f);
+              colour c = colour_mix(rgb(0.33f, 0.25f, 0.16f), rgb(0.3f, 0.45f, 0.18f),
+                                    smoothstep_f(-0.2f, 0.3f, moss));
+              if (litter > 0.55f)
+                  c = rgb(0.55f, 0.35f, 0.12f);
+              else if (litter < -0.6f)
+                  c = rgb(0.4f, 0.3f, 0.2f);
               return c * (0.85f + 0.15f * noise_tile_2d(u * 16, v * 16, 16, 2, 98));
           }));
     write("tavoli_talaj.tga", image_paint_uv(128, [](float u, float v) {

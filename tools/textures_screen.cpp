@@ -106,13 +106,15 @@ image_rgb scratch_noise(int size, uint32_t seed) {
         const float radius = random_range(r, 0.8f, 3.5f), light = random_range(r, 0.3f, 0.8f);
         for (int y = -4; y <= 4; ++y)
             for (int x = -4; x <= 4; ++x) {
-                const float d = std::sqrt(static_cast<float>(x * x + y * y)) +
-                                noise_value_2d(static_cast<float>(cx + x), static_cast<float>(cy + y), seed) * 0.8f;
+                const float d =
+                    std::sqrt(static_cast<float>(x * x + y * y)) +
+                    noise_value_2d(static_cast<float>(cx + x), static_cast<float>(cy + y), seed) * 0.8f;
                 if (d < radius) image_add(image, cx + x, cy + y, rgb(1, 1, 0.95f), light);
             }
     }
     for (int k = 0; k < 4; ++k) {
-        float x = random_range(r, 0, static_cast<float>(size)), y = random_range(r, 0, static_cast<float>(size));
+        float x = random_range(r, 0, static_cast<float>(size)),
+              y = random_range(r, 0, static_cast<float>(size));
         float heading = random_range(r, 0, 2 * pi_f);
         for (int step = 0; step < 90; ++step) {
             heading += random_range(r, -0.25f, 0.25f);
@@ -139,8 +141,8 @@ image_rgb puff(int size, uint32_t seed, colour core, colour middle, colour rim) 
 }
 
 // A loading picture: a night backdrop, a planet rising, the show's name and a word.
-image_rgb loading_picture(int size, colour sky_top, colour sky_bottom, colour planet_light,
-                          const char* word, colour ink, uint32_t seed) {
+image_rgb loading_picture(int size, colour sky_top, colour sky_bottom, colour planet_light, const char* word,
+                          colour ink, uint32_t seed) {
     random_source r = random_seeded(seed);
     image_rgb image = image_paint_screen(size, [&](float x, float y) {
         colour c = colour_mix(sky_top, sky_bottom, y);
@@ -185,10 +187,10 @@ int textures_screen_write(const data_tree_folders& folders) {
     const std::string& tex = folders.tex;
 
     // The loading screen fades from the cold picture to the warm one.
-    failures += texture_tga_write(tex, "ilm.tga",
-                                  loading_picture(512, rgb(0.01f, 0.02f, 0.08f), rgb(0.06f, 0.08f, 0.2f),
-                                                  rgb(0.18f, 0.26f, 0.42f), "LOADING", rgb(0.5f, 0.55f, 0.62f),
-                                                  11)) != 0;
+    failures += texture_tga_write(
+                    tex, "ilm.tga",
+                    loading_picture(512, rgb(0.01f, 0.02f, 0.08f), rgb(0.06f, 0.08f, 0.2f),
+                                    rgb(0.18f, 0.26f, 0.42f), "LOADING", rgb(0.5f, 0.55f, 0.62f), 11)) != 0;
     failures += texture_tga_write(tex, "iln.tga",
                                   loading_picture(512, rgb(0.06f, 0.02f, 0.04f), rgb(0.25f, 0.09f, 0.05f),
                                                   rgb(0.48f, 0.28f, 0.14f), "ALMOST READY",
@@ -203,18 +205,20 @@ int textures_screen_write(const data_tree_folders& folders) {
     for (size_t i = 0; i < sizeof card_texts / sizeof card_texts[0]; ++i) {
         const bool lower = i % 2 == 0;
         const colour ink = lower ? rgb(1.0f, 0.93f, 0.8f) : rgb(0.85f, 0.93f, 1.0f);
-        const image_rgb card = text_card(512, card_texts[i].lines, lower ? lower_band_centre : upper_band_centre,
-                                         ink, ink * rgb(0.5f, 0.3f, 0.2f));
+        const image_rgb card =
+            text_card(512, card_texts[i].lines, lower ? lower_band_centre : upper_band_centre, ink,
+                      ink * rgb(0.5f, 0.3f, 0.2f));
         failures += texture_tga_write(tex, card_texts[i].name, card, true) != 0;
     }
 
     failures += texture_tga_write(tex, "fust_vilagos.tga",
                                   puff(64, 41, rgb(0.9f, 0.9f, 0.9f), rgb(0.6f, 0.6f, 0.62f),
                                        rgb(0.25f, 0.25f, 0.28f))) != 0;
-    failures += texture_tga_write(tex, "fust_tuzes.tga",
-                                  puff(64, 42, rgb(1.0f, 0.95f, 0.7f), rgb(1.0f, 0.6f, 0.2f),
-                                       rgb(0.5f, 0.1f, 0.02f))) != 0;
+    failures += texture_tga_write(
+                    tex, "fust_tuzes.tga",
+                    puff(64, 42, rgb(1.0f, 0.95f, 0.7f), rgb(1.0f, 0.6f, 0.2f), rgb(0.5f, 0.1f, 0.02f))) != 0;
     for (int k = 1; k <= 8; ++k)
-        failures += texture_tga_write(tex, "viz_fr" + std::to_string(k) + ".tga", water_frame(64, k - 1)) != 0;
+        failures +=
+            texture_tga_write(tex, "viz_fr" + std::to_string(k) + ".tga", water_frame(64, k - 1)) != 0;
     return failures;
 }

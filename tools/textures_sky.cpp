@@ -84,13 +84,14 @@ image_rgb sky_paint(const sky_look& look, int size) {
         if (look.cloud_amount > 0 && feature > 0) {
             const float a = radians_f(yaw);
             const float s = look.cloud_scale;
-            const float n = noise_fractal_3d(std::cos(a) * s, std::sin(a) * s, el / 90.0f * s * 1.5f, 5,
-                                             look.seed + 7);
+            const float n =
+                noise_fractal_3d(std::cos(a) * s, std::sin(a) * s, el / 90.0f * s * 1.5f, 5, look.seed + 7);
             const float cover = smoothstep_f(1.0f - look.cloud_amount - 0.15f,
                                              1.0f - look.cloud_amount + 0.25f, 0.5f + 0.5f * n);
             const float shade = 0.5f + 0.5f * noise_fractal_3d(std::cos(a) * s * 2.0f, std::sin(a) * s * 2.0f,
                                                                el / 45.0f * s, 3, look.seed + 8);
-            c = colour_mix(c, colour_mix(look.cloud_shadow, look.cloud_light, shade), cover * feature * 0.85f);
+            c = colour_mix(c, colour_mix(look.cloud_shadow, look.cloud_light, shade),
+                           cover * feature * 0.85f);
         }
         for (const auto& moon : look.moons) {
             const float d = angle_between(yaw, el, moon.yaw, moon.elevation);
@@ -100,7 +101,7 @@ image_rgb sky_paint(const sky_look& look, int size) {
                 const float edge = smoothstep_f(moon.radius + 0.5f, moon.radius - 0.5f, d);
                 const float a = radians_f(yaw);
                 const float spots = 0.85f + 0.15f * noise_fractal_3d(std::cos(a) * 60.0f, std::sin(a) * 60.0f,
-                                                                      el * 0.7f, 3, look.seed + 21);
+                                                                     el * 0.7f, 3, look.seed + 21);
                 c = colour_mix(c, moon.light * spots, edge * feature);
             }
             if (d >= moon.radius - 0.5f) {
@@ -122,7 +123,8 @@ image_rgb sky_paint(const sky_look& look, int size) {
     for (const auto& s : stars) {
         bool hidden = false;
         for (const auto& moon : look.moons)
-            hidden = hidden || angle_between(s.yaw, s.elevation, moon.yaw, moon.elevation) < moon.radius + 1.0f;
+            hidden =
+                hidden || angle_between(s.yaw, s.elevation, moon.yaw, moon.elevation) < moon.radius + 1.0f;
         if (hidden) continue;
         const float fx = s.yaw / 360.0f * size - 0.5f;
         const float fy = (1.0f - (s.elevation + 90.0f) / 180.0f) * size - 0.5f;

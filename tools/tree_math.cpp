@@ -99,9 +99,7 @@ float random_unit(random_source& source) {
     return static_cast<float>(random_next(source) >> 8) * (1.0f / 16777216.0f);
 }
 
-float random_range(random_source& source, float lo, float hi) {
-    return lo + (hi - lo) * random_unit(source);
-}
+float random_range(random_source& source, float lo, float hi) { return lo + (hi - lo) * random_unit(source); }
 
 int random_int(random_source& source, int lo, int hi) {
     const uint32_t span = static_cast<uint32_t>(hi - lo + 1);
@@ -137,13 +135,12 @@ float noise_value_2d(float x, float y, uint32_t seed) { return noise_value_3d(x,
 
 float noise_value_3d(float x, float y, float z, uint32_t seed) {
     const float fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
-    const int32_t ix = static_cast<int32_t>(fx), iy = static_cast<int32_t>(fy),
-                  iz = static_cast<int32_t>(fz);
+    const int32_t ix = static_cast<int32_t>(fx), iy = static_cast<int32_t>(fy), iz = static_cast<int32_t>(fz);
     const float tx = fade(x - fx), ty = fade(y - fy), tz = fade(z - fz);
     float layer[2];
     for (int dz = 0; dz < 2; ++dz) {
-        const float a = lerp_f(lattice_value(ix, iy, iz + dz, seed),
-                               lattice_value(ix + 1, iy, iz + dz, seed), tx);
+        const float a =
+            lerp_f(lattice_value(ix, iy, iz + dz, seed), lattice_value(ix + 1, iy, iz + dz, seed), tx);
         const float b = lerp_f(lattice_value(ix, iy + 1, iz + dz, seed),
                                lattice_value(ix + 1, iy + 1, iz + dz, seed), tx);
         layer[dz] = lerp_f(a, b, ty);
