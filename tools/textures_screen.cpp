@@ -21,16 +21,16 @@ struct card_text {
 // Odd cards go over the lower band of "irashatter.tga", even ones over the upper band of
 // "irashatter1.tga" (the show always pairs them so).
 const card_text card_texts[] = {
-    {"sz1.tga", {"MUSES AND METEORS", "A SHOW OF OUR OWN"}},
-    {"sz2.tga", {"THE STONE WEEPS", "FOR WHAT IS LOST"}},
-    {"sz3.tga", {"THE MUSES DANCE", "IN THE DARK"}},
-    {"sz4.tga", {"LISTEN TO THE NOISE", "BETWEEN THE STARS"}},
-    {"sz5.tga", {"THE OLD GRAVES", "ARE STIRRING"}},
-    {"sz6.tga", {"AND RISE", "INTO THE SMOKE"}},
-    {"sz7.tga", {"FAR AWAY", "FIRE FALLS ON MARS"}},
-    {"sz8.tga", {"A PLANET TURNS", "A MANTLE SWINGS"}},
-    {"sz9.tga", {"MORNING COMES", "TO THE QUIET WOOD"}},
-    {"sz10.tga", {"THANK YOU", "FOR WATCHING"}},
+    {"sz1.tga", {"MUZSAK ES METEOROK", "SAJAT MUSORUNK"}},
+    {"sz2.tga", {"A KO SIR", "AZ ELVESZETTEKERT"}},
+    {"sz3.tga", {"A MUZSAK TANCOLNAK", "A SOTETBEN"}},
+    {"sz4.tga", {"HALLGASD A ZAJT", "A CSILLAGOK KOZOTT"}},
+    {"sz5.tga", {"A REGI SIROK", "MEGMOZDULNAK"}},
+    {"sz6.tga", {"ES FELEMELKEDNEK", "A FUSTBE"}},
+    {"sz7.tga", {"MESSZE INNEN", "TUZ HULL A MARSRA"}},
+    {"sz8.tga", {"EGY BOLYGO FORDUL", "EGY PALAST LENG"}},
+    {"sz9.tga", {"REGGEL LESZ", "A CSENDES ERDOBEN"}},
+    {"sz10.tga", {"KOSZONJUK", "A FIGYELMET"}},
 };
 
 constexpr float lower_band_centre = 0.76f, upper_band_centre = 0.20f, band_half = 0.1f;
@@ -161,7 +161,7 @@ image_rgb loading_picture(int size, colour sky_top, colour sky_bottom, colour pl
         const int x = random_int(r, 0, size - 1), y = random_int(r, 0, size * 6 / 10);
         image_add(image, x, y, rgb(0.9f, 0.9f, 1.0f), random_range(r, 0.05f, 0.35f));
     }
-    const char* const lines[2] = {"MUSES AND METEORS", word};
+    const char* const lines[2] = {"MUZSAK ES METEOROK", word};
     const image_rgb text = text_card(size, lines, 0.32f, ink, ink * 0.35f);
     for (size_t i = 0; i < image.pixels.size(); ++i)
         image.pixels[i] = static_cast<uint8_t>(std::min(255, image.pixels[i] + text.pixels[i]));
@@ -190,10 +190,10 @@ int textures_screen_write(const data_tree_folders& folders) {
     failures += texture_tga_write(
                     tex, "ilm.tga",
                     loading_picture(512, rgb(0.01f, 0.02f, 0.08f), rgb(0.06f, 0.08f, 0.2f),
-                                    rgb(0.18f, 0.26f, 0.42f), "LOADING", rgb(0.5f, 0.55f, 0.62f), 11)) != 0;
+                                    rgb(0.18f, 0.26f, 0.42f), "TOLTES", rgb(0.5f, 0.55f, 0.62f), 11)) != 0;
     failures += texture_tga_write(tex, "iln.tga",
                                   loading_picture(512, rgb(0.06f, 0.02f, 0.04f), rgb(0.25f, 0.09f, 0.05f),
-                                                  rgb(0.48f, 0.28f, 0.14f), "ALMOST READY",
+                                                  rgb(0.48f, 0.28f, 0.14f), "MINDJART KESZ",
                                                   rgb(0.6f, 0.52f, 0.4f), 12)) != 0;
     failures += texture_tga_write(tex, "feher.tga", image_make(32, 32, rgb(1, 1, 1)), true) != 0;
 
