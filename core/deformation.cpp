@@ -1,6 +1,10 @@
 // Mesh deformation, chunk bounds and the shared scratch buffer.
 #include "core/deformation.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "core/engine_state.h"
 
 float chunk_bounds[chunk_bounds_count][6];
@@ -25,4 +29,30 @@ void chunk_bounds_ground(int object) {
     }
 }
 
-void scratch_buffer_free() {}
+namespace {
+
+float* scratch_buffer = nullptr;
+int64_t scratch_capacity = 0;  // entries of six floats
+
+}  // namespace
+
+float* scratch_reserve(int64_t n) {
+    if (n <= 0) return nullptr;
+    if (scratch_capacity != 0 && scratch_capacity >= n) return scratch_buffer;
+    free(scratch_buffer);
+    scratch_buffer = nullptr;
+    scratch_capacity = 0;
+    // The renderer cannot shade without it: wait for memory, but not for ever.
+    for (int attempt = 0; attempt < 10 && !scratch_buffer; ++attempt) {
+        if (attempt > 0) sleep(1);
+        scratch_buffer = static_cast<float*>(malloc(static_cast<size_t>(n) * 6 * sizeof(float)));
+    }
+    if (scratch_buffer) scratch_capacity = n;
+    return scratch_buffer;
+}
+
+void scratch_buffer_free() {
+    free(scratch_buffer);
+    scratch_buffer = nullptr;
+    scratch_capacity = 0;
+}

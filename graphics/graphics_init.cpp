@@ -14,6 +14,7 @@
 #include "core/texture_registry.h"
 #include "graphics/gl_caps.h"
 #include "graphics/hud.h"
+#include "graphics/mesh_renderer.h"
 #include "graphics/render_targets.h"
 #include "graphics/shaders.h"
 #include "graphics/terrain.h"
@@ -26,11 +27,6 @@ float cel_light_direction[3];
 uint8_t nvidia_card = 0;
 
 namespace {
-
-// Sets every run verdict of the mesh renderer to 1. The mesh buffer records need no
-// zeroing here: they start zeroed and nothing has loaded a model yet. Filled in with
-// the mesh renderer.
-void mesh_renderer_tables_reset() {}
 
 // The ground texture in slot 2, the ground of every cell without a texture of its own.
 void ground_texture_load() {
