@@ -312,7 +312,8 @@ TEST_F(mesh_renderer_gl, EveryWayLeavesTheSameState) {
         EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
         EXPECT_EQ(integer_of(GL_MODELVIEW_STACK_DEPTH), modelview_depth);
         // Something was drawn.
-        const unsigned char* centre = picture_read().at(side / 2, side / 2);
+        const picture p = picture_read();
+        const unsigned char* centre = p.at(side / 2, side / 2);
         EXPECT_TRUE(centre[0] != 128 || centre[1] != 128 || centre[2] != 128);
     }
 }
@@ -345,6 +346,26 @@ TEST_F(mesh_renderer_gl, BindCacheAndTwoTextureColour) {
     bind_cache_reset();
     draw(300);
     EXPECT_EQ(integer_of(GL_TEXTURE_BINDING_2D), texture_ids[white_slot]);
+}
+
+TEST_F(mesh_renderer_gl, WithoutMultitextureOneUnitDrawsEverything) {
+    sphere_object(301, true);
+    has_multitexture = 0;
+    draw_state.use_buffers = 1;
+    draw_state.two_texture = 1;
+    draw_state.second_texture = second_slot;
+    vertex_lighting_on = 1;
+    draw_state.outline_on = 0;
+    frame_begin(0);
+    draw(301);
+    // Cleared on every call: the buffers, the two-texture material and vertex lighting.
+    EXPECT_EQ(VP, 0);
+    EXPECT_EQ(draw_state.two_texture, 0);
+    EXPECT_EQ(vertex_lighting_on, 0);
+    // The cel loop without a second unit keeps the mesh's own texture.
+    EXPECT_EQ(picture_read().grey(side / 2, side / 2), 255);
+    has_multitexture = 1;
+    VP = 1;
 }
 
 // ---- GL state helpers ----
@@ -710,7 +731,8 @@ TEST_F(mesh_renderer_gl, AdditiveBlendingAndTheOverrideTint) {
             draw_state.object_cel = c.cel;
             frame_begin(c.background);
             draw(343);
-            const unsigned char* px = picture_read().at(side / 2, side / 2);
+            const picture p = picture_read();
+            const unsigned char* px = p.at(side / 2, side / 2);
             for (int i = 0; i < 3; ++i) EXPECT_NEAR(px[i], std::min(c.expected[i], 1.0f) * 255, 2.5) << i;
         }
     }
