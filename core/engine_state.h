@@ -416,6 +416,42 @@ struct loading_log_record {
 extern loading_log_record loading_log;
 
 // ---------------------------------------------------------------------------
+// Mesh renderer (graphics/mesh_renderer.cpp, graphics/vertex_buffers.cpp,
+// graphics/gl_state.cpp)
+// ---------------------------------------------------------------------------
+// What a caller sets before each draw_mesh call; every field keeps its last value until
+// a caller changes it. The frame and terrain renderers write it directly: it is the
+// argument record of draw_mesh.
+struct draw_state_record {
+    uint32_t object;             // object slot being drawn
+    int32_t mesh;                // 1-based mesh number (mesh_record and mesh_buffers)
+    uint8_t use_buffers;         // 1: draw from the vertex buffers when VP is 1
+    uint8_t blend_mode;          // 0..11 (see blend_mode_state); 12 and up change nothing
+    uint8_t override_on;         // 1: tint with override_colour
+    float override_colour[3];
+    float alpha;                 // opacity of the blend modes
+    int32_t primary_texture;     // texture slot on unit 0
+    int32_t second_texture;      // texture slot of the two-texture material
+    uint8_t two_texture;         // 1: the two-texture material
+    uint8_t two_texture_outline; // 1: a two-texture mesh is still outlined
+    uint8_t object_cel;          // per-draw cel-shading switch
+    uint8_t outline_on;          // per-draw outline switch
+    uint8_t outline_near;        // 1: near enough to the eye for an outline
+    float outline_width;         // line width of the outline pass
+    uint8_t depth_lequal;        // 1: depth function GL_LEQUAL for this draw
+    float cull_origin[3];        // added to the chunk boxes before the view test
+};
+extern draw_state_record draw_state;
+
+// Texture slot last bound on unit 0 by the mesh renderer; 0 = unknown. Reset through
+// bind_cache_reset (graphics/mesh_renderer.h) whenever someone else binds on unit 0.
+extern int32_t bind_cache;
+// Texture slot last bound for the ground (texture_bind_current and the terrain).
+extern int32_t ground_bind_cache;
+extern uint8_t vertex_lighting_on;      // per-vertex grey lighting loop; only ever cleared
+extern const float outline_colour[3];   // black: nothing writes it
+
+// ---------------------------------------------------------------------------
 // Frame renderer (graphics/frame_renderer.cpp)
 // ---------------------------------------------------------------------------
 // Compiled-in switches of the frame; nothing changes them at run time.

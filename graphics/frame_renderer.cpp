@@ -20,9 +20,10 @@
 #include "core/map_loader.h"
 #include "core/physics.h"
 #include "core/probe.h"
-#include "graphics/frame_renderer_deps.h"
+#include "graphics/gl_state.h"
 #include "graphics/hud.h"
 #include "graphics/lights.h"
+#include "graphics/mesh_renderer.h"
 #include "graphics/overlay_layers.h"
 #include "graphics/particles.h"
 #include "graphics/render_targets.h"
@@ -206,7 +207,7 @@ void mesh_draw(const walk_entry& e, int m, const float eye[3], const walk_state&
     bool temporary_buffers = false;
     if (ds.use_buffers == 0 && VP == 1 && cel_refresh_flag[s] && wobble_flag[s] == 0) {
         mesh_buffers_delete(s, m);
-        build_mesh_vbos(s, m, uint32_t(first), uint32_t(last));
+        build_mesh_vbos(s, m, first, last);
         object_header[s].buffers_valid = 1;
         temporary_buffers = true;
     }
@@ -266,7 +267,7 @@ void terrain_in_walk_draw(const terrain_due& due) {
     draw_terrain(5);
     draw_terrain(0);
     if (due.suspend_units) shadow_units_resume();
-    bind_cache = 0;
+    bind_cache_reset();
 }
 
 void object_walk(const float eye[3], bool shadows, walk_state* state) {
@@ -334,7 +335,7 @@ void frame_opening() {
     frame_byte = frame_byte_next(frame_byte);
     x11_key_drain();
     colour_fade_step(&colour_fade, step_rate);
-    bind_cache = 0;
+    bind_cache_reset();
     if (frame_clock_count(&frame_clock)) {
         frame_rate = frame_clock_measure(&frame_clock, wall_seconds(), frame_rate);
     }
@@ -699,7 +700,7 @@ void render_frame() {
     }
     if (state.shadow_used) shadow_units_reset();
     if (inputs.depth_of_field && state.dof_state == 1) post_pass(4);
-    bind_cache = 0;
+    bind_cache_reset();
     if (map_loaded == 1) {
         if (render_switches.terrain_in_walk) {
             if (!state.terrain_drawn) {
@@ -710,7 +711,7 @@ void render_frame() {
         } else {
             draw_terrain(3);
         }
-        bind_cache = 0;
+        bind_cache_reset();
     }
     if (render_switches.particles) particles_update(0);
     screen_effects_draw();
