@@ -56,7 +56,8 @@ float ramp_at(float s) {
     const float u = s * 32 - 0.5f;
     const int i0 = static_cast<int>(std::floor(u));
     const float f = u - static_cast<float>(i0);
-    const int a = ((i0 % 32) + 32) % 32, b = ((i0 + 1) % 32 + 32) % 32;
+    // The ramp texture clamps at its edges.
+    const int a = std::clamp(i0, 0, 31), b = std::clamp(i0 + 1, 0, 31);
     return (1 - f) * cel_ramp[a][0] + f * cel_ramp[b][0];
 }
 
