@@ -9,10 +9,14 @@
 #include <vector>
 
 #include "core/camera.h"
+#include "core/deformation.h"
 #include "core/engine_state.h"
+#include "core/object_table.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/hud.h"
+#include "graphics/mesh_renderer.h"
 #include "graphics/overlay_layers.h"
+#include "model_fixtures.h"
 #include "support/test_support.h"
 
 namespace {
@@ -144,6 +148,106 @@ TEST_F(frame_gl, FadeStepsAndSkyFollowsTheEye) {
     }
     EXPECT_NEAR(sky[0], 12.0f, 0.2f);
     EXPECT_NEAR(sky[2], 40.0f, 1.0f);
+}
+
+
+// ---- Objects through the mesh renderer ------------------------------------------------
+
+// Flat squares facing the eye, each one mesh of two triangles in the pool, coloured by
+// the colour override and drawn without cel shading or outline.
+struct frame_objects_gl : frame_gl {
+    int next_triangle = 1;  // pool index 0 stays unused, as the loader leaves it
+    float saved_distance = 0;
+
+    void SetUp() override {
+        frame_gl::SetUp();
+        pool_ready();
+        models_reset();
+        saved_distance = draw_distance;
+        glClearColor(0, 0, 0, 0);
+    }
+    void TearDown() override {
+        for (int s : {150, 300, 301, 302}) object_clear_colour_override(s);
+        models_reset();
+        draw_distance = saved_distance;
+        frame_gl::TearDown();
+    }
+    // A square of side 2 h at stored position (x, y, z), colour (r, g, b), mesh alpha a.
+    void square(int slot, float x, float y, float z, float h, float r, float g, float b, float a) {
+        const int first = next_triangle;
+        const float corners[6][2] = {{-h, -h}, {h, -h}, {h, h}, {-h, -h}, {h, h}, {-h, h}};
+        for (int t = 0; t < 2; ++t) {
+            float* f = triangle_pool[first + t]->f;
+            for (int v = 0; v < 3; ++v) {
+                float* p = f + 8 * v;
+                p[0] = p[1] = 0;                           // u, v
+                p[2] = 0, p[3] = 0, p[4] = 1;              // normal toward the eye
+                p[5] = corners[3 * t + v][0], p[6] = corners[3 * t + v][1], p[7] = 0;
+            }
+        }
+        next_triangle += 2;
+        if (triangle_count < next_triangle) triangle_count = next_triangle;
+        object_header[slot].loaded = 1;
+        object_header[slot].visible = 1;
+        object_header[slot].mesh_count = 1;
+        object_header[slot].cel_mode = 1;  // plain fill, no outline
+        mesh_record[slot][1].first_triangle = first;
+        mesh_record[slot][1].last_triangle = first + 1;
+        mesh_transform[slot][1].alpha = a;
+        object_set_position(slot, x, y, -z);  // stored z is the negated world z
+        object_set_rotation(slot, 0, 0, 0);
+        object_set_colour_override(slot, r, g, b);
+        chunk_bounds_update_object(slot);
+    }
+    static std::vector<unsigned char> centre() { return frame_pixels(side / 2, side / 2, 1, 1); }
+};
+
+TEST_F(frame_objects_gl, BlendedOverOpaqueWhateverTheDistance) {
+    draw_distance = 8000;
+    // The opaque square lies far beyond 1732 units, the blended one just before the eye:
+    // the blended one must still be added onto the opaque one.
+    square(300, 0, 0, -2000, 2500, 1, 0, 0, 0.0f);
+    square(301, 0, 0, -5, 10, 0, 1, 0, 0.5f);
+    render_frame();
+    const auto p = centre();
+    EXPECT_GT(p[0], 200) << "opaque square missing";
+    EXPECT_GT(p[1], 200) << "blended square not added on top";
+    EXPECT_LT(p[2], 50);
+}
+
+TEST_F(frame_objects_gl, ObjectsAtOrBeyondTheDrawDistanceAreNotDrawn) {
+    const struct {
+        int slot;
+        float distance;
+        bool drawn;
+    } cases[] = {{300, 100.0f, false}, {300, 99.5f, true}, {300, 150.0f, false},
+                 {150, 150.0f, true}};  // slots below 200 are never culled
+    draw_distance = 100;
+    for (const auto& c : cases) {
+        models_reset();
+        next_triangle = 1;
+        square(c.slot, 0, 0, -c.distance, 200, 1, 1, 1, 0.0f);
+        render_frame();
+        EXPECT_EQ(centre()[0] > 200, c.drawn) << c.slot << " at " << c.distance;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+}
+
+TEST_F(frame_objects_gl, NoErrorAndStacksBackWithObjectsDrawn) {
+    draw_distance = 8000;
+    square(300, -3, 0, -20, 2, 1, 0, 0, 0.0f);
+    square(301, 3, 0, -20, 2, 0, 1, 0, 0.6f);
+    square(150, 0, 0, -30, 2, 0, 0, 1, 0.0f);
+    const GLint modelview = depth_of(GL_MODELVIEW_STACK_DEPTH);
+    const GLint projection = depth_of(GL_PROJECTION_STACK_DEPTH);
+    for (int8_t effects : {int8_t(-1), int8_t(1)}) {
+        post_effects = effects;
+        for (int frame = 0; frame < 3; ++frame) render_frame();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << int(effects);
+        EXPECT_EQ(depth_of(GL_MODELVIEW_STACK_DEPTH), modelview);
+        EXPECT_EQ(depth_of(GL_PROJECTION_STACK_DEPTH), projection);
+    }
+    EXPECT_EQ(bind_cache, 0);
 }
 
 }  // namespace
