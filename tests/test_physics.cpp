@@ -222,3 +222,26 @@ TEST_F(physics, StepUpHopsOnlyOverAClimbableObstacle) {
     collision_step_up(-1);
     collision_step_up(object_slot_count);
 }
+
+TEST_F(physics, BounceModeReversesTheFallAndThePushedComponent) {
+    // Nothing in the engine turns the mode on; when set, a body bounces with a loss of
+    // two thirds instead of landing, and off the sides of solid objects the same way.
+    body_place(300, 0, -0.1f, 0);
+    ground_follow_flag[300] = 1;
+    object_velocity[300][1] = -3;
+    physics_step();
+    const float vy = -3.045f * -0.34f;
+    EXPECT_FLOAT_EQ(object_velocity[300][1], vy);
+    EXPECT_FLOAT_EQ(position_of(300)[1], vy * 0.15f);
+    EXPECT_EQ(impact_event, 0);
+
+    const float origin[3] = {0, 0, 0};
+    const box_bounds block = {{-2, 0, -2}, {2, 2, 2}};
+    box_object(400, origin, &block, 1);
+    body_place(301, -2.3f, 1, 0, false);
+    ground_follow_flag[301] = 1;
+    object_velocity[301][0] = 2;
+    physics_step();
+    EXPECT_FLOAT_EQ(object_velocity[301][0], -0.68f);
+    EXPECT_FLOAT_EQ(position_of(301)[0], -2.5f - 0.68f * 0.15f);
+}
