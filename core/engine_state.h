@@ -414,3 +414,28 @@ struct loading_log_record {
     double fade;                           // 1.0 after a load, down by 0.015 per HUD call
 };
 extern loading_log_record loading_log;
+
+// ---------------------------------------------------------------------------
+// Show (show/scene_setup.cpp, show/show_timeline.cpp, show/banners.cpp)
+// ---------------------------------------------------------------------------
+// Overlay layers that the show owns: the two noise panels, the loading screen and the
+// title card (background multiplied into the scene, text added over it).
+constexpr int noise_layer_fine = 23;     // "zaj1.tga", 2 x 2 screen units
+constexpr int noise_layer_coarse = 24;   // "zaj3.tga", 3 x 3 screen units
+constexpr int loading_layer_out = 33;    // loading picture that fades out
+constexpr int loading_layer_in = 34;     // loading picture that fades in
+constexpr int loading_bar_layer = 35;    // white progress bar
+constexpr int card_background_layer = 50;
+constexpr int card_text_layer = 51;
+
+// Object slots the set-up loads and the phases reveal.
+constexpr int show_figure_slot = 201;        // "muzs_1.glm", animated
+constexpr int show_meteor_slot = 291;        // source of the meteor clones
+constexpr int show_planet_slot = 292;
+constexpr int show_palace_slot = 293;
+constexpr int show_grass_source_slot = 1207; // source of the 49 grass clones 1211..1259
+constexpr int meteor_clone_first = 311;      // 311..334
+constexpr int meteor_count = 24;
+constexpr int forest_slot_first = 1000;      // every slot of the forest stretch
+constexpr int forest_slot_last = 1999;
+constexpr int show_emitter_last = 127;       // emitters the show may set: 1..127
