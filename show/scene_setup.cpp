@@ -191,7 +191,7 @@ void setup_scene() {
 
     shadow_light_place(-12, 14, 18);
     shadow_lights[0].target[0] = shadow_lights[0].target[1] = shadow_lights[0].target[2] = 0;
-    draw_distance = 8000;
+    draw_distance_set(8000);
     // The first two skies are only loaded ahead of the show; the last one stays.
     texture_set_sky("egbolt4.tga");
     texture_set_sky("erdegbolt.tga");

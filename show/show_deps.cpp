@@ -2,6 +2,7 @@
 // so the program links and plays until those modules are in; this file goes with them.
 #include "show/show_deps.h"
 
+#include <cmath>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -18,6 +19,12 @@ shadow_light_record shadow_lights[2];
 void render_frame() {
     x11_key_drain();
     usleep(10000);
+}
+
+int draw_distance_set(float distance) {
+    if (!std::isfinite(distance) || distance < 0) return -1;
+    draw_distance = distance;
+    return 0;
 }
 
 float clock_seconds() {

@@ -8,6 +8,8 @@
 void render_frame();
 float clock_seconds();
 extern float draw_distance;
+// Sets draw_distance: 0, or -1 with nothing changed for a negative or non-finite value.
+int draw_distance_set(float distance);
 
 // Shadow stage and screen effects.
 struct colour_fade_record {
