@@ -416,6 +416,94 @@ struct loading_log_record {
 extern loading_log_record loading_log;
 
 // ---------------------------------------------------------------------------
+// Mesh renderer (graphics/mesh_renderer.cpp, graphics/vertex_buffers.cpp,
+// graphics/gl_state.cpp)
+// ---------------------------------------------------------------------------
+// What a caller sets before each draw_mesh call; every field keeps its last value until
+// a caller changes it. The frame and terrain renderers write it directly: it is the
+// argument record of draw_mesh.
+struct draw_state_record {
+    uint32_t object;             // object slot being drawn
+    int32_t mesh;                // 1-based mesh number (mesh_record and mesh_buffers)
+    uint8_t use_buffers;         // 1: draw from the vertex buffers when VP is 1
+    uint8_t blend_mode;          // 0..11 (see blend_mode_state); 12 and up change nothing
+    uint8_t override_on;         // 1: tint with override_colour
+    float override_colour[3];
+    float alpha;                 // opacity of the blend modes
+    int32_t primary_texture;     // texture slot on unit 0
+    int32_t second_texture;      // texture slot of the two-texture material
+    uint8_t two_texture;         // 1: the two-texture material
+    uint8_t two_texture_outline; // 1: a two-texture mesh is still outlined
+    uint8_t object_cel;          // per-draw cel-shading switch
+    uint8_t outline_on;          // per-draw outline switch
+    uint8_t outline_near;        // 1: near enough to the eye for an outline
+    float outline_width;         // line width of the outline pass
+    uint8_t depth_lequal;        // 1: depth function GL_LEQUAL for this draw
+    float cull_origin[3];        // added to the chunk boxes before the view test
+};
+extern draw_state_record draw_state;
+
+// Texture slot last bound on unit 0 by the mesh renderer; 0 = unknown. Reset through
+// bind_cache_reset (graphics/mesh_renderer.h) whenever someone else binds on unit 0.
+extern int32_t bind_cache;
+// Texture slot last bound for the ground (texture_bind_current and the terrain).
+extern int32_t ground_bind_cache;
+extern uint8_t vertex_lighting_on;      // per-vertex grey lighting loop; only ever cleared
+extern const float outline_colour[3];   // black: nothing writes it
+
+// ---------------------------------------------------------------------------
+// Frame renderer (graphics/frame_renderer.cpp)
+// ---------------------------------------------------------------------------
+// Compiled-in switches of the frame; nothing changes them at run time.
+struct render_switch_record {
+    uint8_t physics;             // physics_step every frame
+    uint8_t particles;           // particles and vertex-attached emitters
+    uint8_t depth_of_field;      // the blur of out-of-range depth-of-field objects
+    uint8_t shadow_pass;         // shadow map (only with post effects on)
+    uint8_t terrain_in_walk;     // terrain passes 5 and 0 inside the object walk
+    uint8_t flat_shadows;        // flattened dark copies of flagged objects
+    uint8_t flat_shadow_copies;  // how many copies
+    float flat_shadow_range;     // eye distance below which the copies are drawn
+};
+extern const render_switch_record render_switches;
+
+// The frame clock: frame_rate is measured once every window + 1 frames.
+struct frame_clock_record {
+    int32_t window;     // N; 0 is taken as 1
+    uint32_t counter;   // frames since the last measurement
+    double previous;    // wall time of the last measurement, seconds
+    double current;
+    float lower;        // step_rate clamp
+    float upper;
+};
+extern frame_clock_record frame_clock;
+
+extern double frame_rate;  // measured frames per second
+extern double step_rate;   // frame_rate clamped to 25..2000: animation steps divide by it
+extern int32_t cel_refresh_interval;  // frames between two cel-intensity refreshes
+extern uint32_t cel_refresh_counter;  // the mesh renderer refreshes while it is >= the interval
+extern uint8_t frame_byte;            // cycles 0..254, one step per frame
+
+// Objects at this eye distance or farther are not drawn (slots 0..199 always are).
+extern float draw_distance;
+extern const uint8_t truform_without_buffers;  // a tessellated mesh draws without buffers
+
+// The frame's draw list: every visible object once, sorted by key, then the shadow
+// casters (and flat-shadow objects) once more. Twice the object table, so every object
+// and its copy always fit.
+constexpr int draw_list_capacity = 2 * object_slot_count;
+struct draw_list_record {
+    int64_t keys[draw_list_capacity];
+    int32_t slots[draw_list_capacity];
+    int32_t count;
+    int32_t sorted_count;  // entries before the appended copies
+};
+extern draw_list_record draw_list;
+// Per object, rewritten every frame: 1 = takes part in depth of field and lies inside
+// its sharp range.
+extern uint8_t dof_result[object_slot_count];
+
+// ---------------------------------------------------------------------------
 // Show (show/scene_setup.cpp, show/show_timeline.cpp, show/banners.cpp)
 // ---------------------------------------------------------------------------
 // Overlay layers that the show owns: the two noise panels, the loading screen and the

@@ -16,6 +16,7 @@
 #include "core/texture_registry.h"
 #include "graphics/gl_caps.h"
 #include "graphics/hud.h"
+#include "graphics/mesh_renderer.h"
 #include "graphics/render_targets.h"
 #include "graphics/shaders.h"
 #include "graphics/terrain.h"
@@ -28,11 +29,6 @@ float cel_light_direction[3];
 uint8_t nvidia_card = 0;
 
 namespace {
-
-// Sets every run verdict of the mesh renderer to 1. The mesh buffer records need no
-// zeroing here: they start zeroed and nothing has loaded a model yet. Filled in with
-// the mesh renderer.
-void mesh_renderer_tables_reset() {}
 
 // The ground texture in slot 2, the ground of every cell without a texture of its own.
 void ground_texture_load() {
@@ -103,6 +99,8 @@ void cel_ramp_texture_create(uint8_t mode) {
     glBindTexture(GL_TEXTURE_1D, cel_ramp_texture);
     glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, cel_ramp_filter(mode));
     glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, cel_ramp_filter(mode));
+    // Intensities near 1 must not blend with the darkest texel across the wrap.
+    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexImage1D(GL_TEXTURE_1D, 0, GL_RGB, 32, 0, GL_RGB, GL_FLOAT, cel_ramp);
 }
 

@@ -8,6 +8,7 @@
 #include "core/camera.h"
 #include "core/console.h"
 #include "core/texture_registry.h"
+#include "graphics/mesh_renderer.h"
 #include "graphics/shaders.h"
 
 render_texture_record render_textures;
@@ -54,10 +55,6 @@ void render_textures_register() {
 GLuint render_target_texture() {
     return render_target == 0 ? 0 : static_cast<GLuint>(texture_ids[render_target]);
 }
-
-// The mesh renderer's bind cache forgets the texture on unit 0, since this pass bound
-// textures of its own. The mesh renderer is not part of the program yet.
-void bind_cache_reset() {}
 
 void render_textures_delete() {
     render_texture_record& r = render_textures;

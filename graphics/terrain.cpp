@@ -3,3 +3,5 @@
 
 // The grass models are not loaded yet, so there is nothing to save.
 void grass_sway_save() {}
+// There is no terrain to draw yet.
+void draw_terrain(uint8_t) {}

@@ -3,7 +3,7 @@
 #include "show/banners.h"
 
 #include "core/engine_state.h"
-#include "show/show_deps.h"
+#include "graphics/particles.h"
 
 namespace {
 

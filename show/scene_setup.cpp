@@ -11,8 +11,9 @@
 #include "core/model_loader.h"
 #include "core/object_table.h"
 #include "core/texture_registry.h"
+#include "graphics/frame_renderer.h"
 #include "graphics/overlay_layers.h"
-#include "show/show_deps.h"
+#include "graphics/shadow_stage.h"
 #include "show/show_hooks.h"
 
 namespace {

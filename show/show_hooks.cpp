@@ -5,7 +5,7 @@
 #include "core/camera.h"
 #include "core/console.h"
 #include "core/music.h"
-#include "show/show_deps.h"
+#include "graphics/frame_renderer.h"
 
 namespace {
 

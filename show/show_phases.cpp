@@ -15,8 +15,9 @@
 #include "core/texture_registry.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/overlay_layers.h"
+#include "graphics/particles.h"
+#include "graphics/shadow_stage.h"
 #include "show/banners.h"
-#include "show/show_deps.h"
 #include "show/show_hooks.h"
 #include "show/show_timeline.h"
 

@@ -9,7 +9,6 @@
 #include "core/object_table.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/overlay_layers.h"
-#include "show/show_deps.h"
 #include "show/show_hooks.h"
 #include "show/show_phases.h"
 

@@ -97,6 +97,9 @@ TEST(GraphicsInitGl, StateTablesAndResources) {
     EXPECT_EQ(filter, GL_LINEAR);
     glGetTexParameteriv(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, &filter);
     EXPECT_EQ(filter, GL_LINEAR);
+    GLint wrap = 0;
+    glGetTexParameteriv(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, &wrap);
+    EXPECT_EQ(wrap, GL_CLAMP_TO_EDGE);  // the brightest intensities stay bright
     std::vector<float> texels(32 * 3);
     glGetTexImage(GL_TEXTURE_1D, 0, GL_RGB, GL_FLOAT, texels.data());
     for (int i = 0; i < 32; ++i) EXPECT_NEAR(texels[i * 3], cel_ramp[i][0], 1.0 / 255) << i;

@@ -15,10 +15,11 @@
 #include "core/model_loader.h"
 #include "core/object_table.h"
 #include "core/texture_registry.h"
+#include "graphics/frame_renderer.h"
 #include "graphics/overlay_layers.h"
+#include "graphics/shadow_stage.h"
 #include "model_fixtures.h"
 #include "show/scene_setup.h"
-#include "show/show_deps.h"
 #include "show/show_hooks.h"
 #include "support/test_support.h"
 

@@ -1,0 +1,65 @@
+// Small GL state helpers shared by the renderers: TruForm on and off, culling by cull
+// mode and the ground texture bind. The TruForm decisions are a pure plan so that they
+// can be checked on drivers without the extension.
+#include "graphics/gl_state.h"
+
+#include <GL/glew.h>
+
+int32_t ground_bind_cache = 0;
+
+truform_plan truform_plan_for(int level, uint8_t pn_triangles, bool entry_present) {
+    truform_plan plan{};
+    if (!pn_triangles) return plan;
+    plan.enable = 1;
+    if (!entry_present) return plan;
+    plan.calls[0] = {GL_PN_TRIANGLES_TESSELATION_LEVEL_ATI, level == -1 ? 1 : level};
+    plan.calls[1] = {GL_PN_TRIANGLES_NORMAL_MODE_ATI, GL_PN_TRIANGLES_NORMAL_MODE_QUADRATIC_ATI};
+    plan.calls[2] = {GL_PN_TRIANGLES_POINT_MODE_ATI, GL_PN_TRIANGLES_POINT_MODE_CUBIC_ATI};
+    plan.call_count = 3;
+    return plan;
+}
+
+void truform_on(int level) {
+    // The entry point comes from the extension loader and is null where it is missing.
+    const truform_plan plan = truform_plan_for(level, has_pn_triangles, glPNTrianglesiATI != nullptr);
+    if (plan.enable) glEnable(GL_PN_TRIANGLES_ATI);
+    for (int i = 0; i < plan.call_count; ++i)
+        glPNTrianglesiATI(plan.calls[i].name, plan.calls[i].value);
+}
+
+void truform_off() {
+    if (has_pn_triangles) glDisable(GL_PN_TRIANGLES_ATI);
+}
+
+void cull_mode_apply(int object) {
+    if (object < 0 || object >= object_slot_count) return;
+    if (cull_mode[object] != 0) {
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+    } else {
+        glDisable(GL_CULL_FACE);
+    }
+}
+
+void texture_bind_current() {
+    ground_bind_cache = current_texture;
+    const bool known = current_texture >= 0 && current_texture < texture_id_capacity;
+    glBindTexture(GL_TEXTURE_2D, known ? static_cast<GLuint>(texture_ids[current_texture]) : 0);
+}
+
+void screen_space_push() {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, 1, 1, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+void screen_space_pop() {
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
