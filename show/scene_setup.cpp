@@ -98,7 +98,8 @@ void loading_step(int k) {
         break;
     case 7:
         for (int slot = 205; slot <= 209; ++slot) load_hidden("sir_t.glm", slot);
-        for (int slot = 205; slot <= 209; ++slot) object_set_colour_override(slot, 1.0f, 0.8f, 0.8f);
+        for (int slot = 205; slot <= 209; ++slot)
+            object_set_colour_override(slot, 1.0f, 0.8f, 0.8f);
         break;
     case 8:
         texture_register("asztro_3.tga");

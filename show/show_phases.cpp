@@ -137,7 +137,8 @@ void camera_snap(const camera_values& c) {
 
 // Turns about y from the angle last set, by `rate` degrees a second.
 void turn_about_y(int slot, float rate) {
-    object_set_rotation(slot, 0, static_cast<float>(object_angle_of(slot, 1) + rate / step_rate), 0);
+    const double angle = object_angle_of(slot, 1) + rate / step_rate;
+    object_set_rotation(slot, 0, static_cast<float>(angle), 0);
 }
 
 void noise_jitter_both() {
@@ -331,8 +332,8 @@ void phase16_frame() {
     float swing = static_cast<float>(st.swing + (1 + 0.125 * st.meteor_time) / step_rate);
     wrap_angle(&swing);
     st.swing = swing;
-    object_set_rotation(show_palace_slot, static_cast<float>(st.meteor_time / 5 * std::sin(st.swing)),
-                        0, 0);
+    const float sway = static_cast<float>(st.meteor_time / 5 * std::sin(st.swing));
+    object_set_rotation(show_palace_slot, sway, 0, 0);
     object_set_rotation(show_planet_slot, 0, 0,
                         static_cast<float>(object_angle_of(show_planet_slot, 2) +
                                            (st.meteor_time + 2) / step_rate));
@@ -400,9 +401,11 @@ void setup_smoke() {
     group_visible(group_b, 1);
     place_all(placements_after_14);
     const float smoke[4][3] = {{1, 6, 4}, {-2, 5, -2}, {-14, 8, 9}, {6, 4, 6}};
-    for (int k = 1; k <= 4; ++k)
-        emitter_set_textured(k, smoke[k - 1][0], smoke[k - 1][1], smoke[k - 1][2], 4, 30, 4, 1, 1, 1,
-                             1, 6, "fust_vilagos.tga", 2, 96);
+    for (int k = 1; k <= 4; ++k) {
+        const float* at = smoke[k - 1];
+        emitter_set_textured(k, at[0], at[1], at[2], 4, 30, 4, 1, 1, 1, 1, 6, "fust_vilagos.tga",
+                             2, 96);
+    }
     camera_snap(camera_c7);
     camera_angles[2] = 357;
     st.phase_start[15] = now();

@@ -95,7 +95,8 @@ protected:
                                "kavicsok.glm", "ketszikuek.glm", "fuvek.glm",      "faagak.glm",
                                "levelek.glm",  "tavolitalaj.glm"};
         float tag = 1;
-        for (const char* name : names) tree.write(std::string("DATA/glm/") + name, glm_mesh(2, tag++));
+        for (const char* name : names)
+            tree.write(std::string("DATA/glm/") + name, glm_mesh(2, tag++));
         tree.write("DATA/glm/muzs_1.glm", glm_mesh(1, 50) + glm_mesh(1, 51) + glm_mesh(1, 52) +
                                               glm_mesh(1, 53));
     }
@@ -163,7 +164,8 @@ TEST_F(SceneSetup, EveryObjectHiddenWithItsOptionsAndTheGrassClones) {
         EXPECT_EQ(dof_range[slot][0], 4);
         EXPECT_EQ(dof_range[slot][1], 0);
         // Shares the source's triangles: nothing was added to the pool.
-        EXPECT_EQ(mesh_record[slot][1].first_triangle, mesh_record[show_grass_source_slot][1].first_triangle);
+        EXPECT_EQ(mesh_record[slot][1].first_triangle,
+                  mesh_record[show_grass_source_slot][1].first_triangle);
     }
     // Fixed places, the setter's z negated in the table.
     const float fixed[][4] = {{1211, 10, 1.2f, 10}, {1217, 4, 0.98f, 14}, {1224, 4, 0.9f, 6},
@@ -196,7 +198,8 @@ TEST_F(SceneSetup, EveryObjectHiddenWithItsOptionsAndTheGrassClones) {
                      {297, 1, 0.8f, 0.3f},     {298, 1, 0.8f, 0.3f}};
     for (const auto& o : overrides) {
         const colour_override_entry& c = colour_override[o.slot];
-        EXPECT_TRUE(c.on && c.colour[0] == o.r && c.colour[1] == o.g && c.colour[2] == o.b) << o.slot;
+        EXPECT_TRUE(c.on && c.colour[0] == o.r && c.colour[1] == o.g && c.colour[2] == o.b)
+            << o.slot;
     }
     EXPECT_FALSE(colour_override[296].on);
     for (int slot : {1201, 1203, 1204, 1205, 1206, 1208}) {

@@ -223,7 +223,16 @@ TEST_F(ShowTimeline, PhaseTwelveEndsSevenSecondsAfterPhaseEleven) {
 // Which objects each phase shows, from its first frame: the set-ups reveal and hide by
 // groups, the meteor clones take their source's flag, and the forest is a slot range.
 TEST_F(ShowTimeline, VisibilityAfterEverySetUp) {
-    enum : unsigned { figure = 1, group_a = 2, group_b = 4, meteors = 8, clones = 16, forest = 32, branch = 64, mixed = 1u << 31 };
+    enum : unsigned {
+        figure = 1,
+        group_a = 2,
+        group_b = 4,
+        meteors = 8,
+        clones = 16,
+        forest = 32,
+        branch = 64,
+        mixed = 1u << 31,
+    };
     auto all_of = [](std::initializer_list<int> slots, unsigned bit) -> unsigned {
         int shown = 0, count = 0;
         for (int s : slots) {
@@ -319,7 +328,9 @@ TEST_F(ShowTimeline, PerFrameCardsNoiseAndFlicker) {
         {"irashatter1.tga", "sz10.tga", 'j', 'j', -1, 0},    // 24
         {nullptr, nullptr, 'j', 'j', -1, 0},
     };
-    auto name_of = [](int layer) { return std::string(texture_names[overlay_layers[layer].texture]); };
+    auto name_of = [](int layer) {
+        return std::string(texture_names[overlay_layers[layer].texture]);
+    };
     auto near_step = [](float v, float step) {
         return std::fabs(v / step - std::round(v / step)) < 1e-3f;
     };
@@ -360,7 +371,8 @@ TEST_F(ShowTimeline, PerFrameCardsNoiseAndFlicker) {
             if (state == 'p') check(l.active && l.x == 2 && l.y == 0, "noise layer parked");
             if (state == 'j' && layer == noise_layer_fine)
                 check(l.active && l.x >= -0.9001f && l.x <= 0.0001f && l.y >= -0.9001f &&
-                          l.y <= 0.0001f && near_step(l.x + 0.9f, 0.1f) && near_step(l.y + 0.9f, 0.1f),
+                          l.y <= 0.0001f && near_step(l.x + 0.9f, 0.1f) &&
+                          near_step(l.y + 0.9f, 0.1f),
                       "fine jitter");
             if (state == 'j' && layer == noise_layer_coarse)
                 check(l.active && l.x >= 0 && l.x <= 0.0045f && l.y >= 0 && l.y <= 0.0045f &&
