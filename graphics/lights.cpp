@@ -31,10 +31,19 @@ void gl_light_load(GLenum light, const float position[4], const float colour[4],
     glLightfv(light, GL_AMBIENT, colour);
     glLightfv(light, GL_DIFFUSE, dark);
     glLightfv(light, GL_SPECULAR, dark);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colour);
     glLightf(light, GL_QUADRATIC_ATTENUATION, quadratic);
     glLightf(light, GL_SPOT_CUTOFF, 180.0f);
     glEnable(light);
+}
+
+// The lit surface takes the drawn colour. Tracking is started from the current colour
+// by hand: drivers need not copy it when tracking is switched on, nor when the next
+// glColor repeats it, and the material would keep whatever it held before.
+void material_follow_colour() {
+    float colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    glDisable(GL_COLOR_MATERIAL);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, colour);
     glEnable(GL_COLOR_MATERIAL);
 }
 
@@ -101,19 +110,20 @@ void lights_apply(const light_plan& plan) {
     for (int i = 0; i < gl_light_count; ++i) glDisable(GLenum(GL_LIGHT0 + i));
     if (plan.ambient_set) glLightModelfv(GL_LIGHT_MODEL_AMBIENT, plan.ambient);
     if (plan.ambient_light0) {
-        // Light 0 only switches lighting on for the ambient; the material follows the
-        // drawn colour, as with every other light.
+        // Light 0 only switches lighting on for the ambient.
         glLightfv(GL_LIGHT0, GL_AMBIENT, dark);
         glLightfv(GL_LIGHT0, GL_DIFFUSE, dark);
         glLightfv(GL_LIGHT0, GL_SPECULAR, dark);
         glEnable(GL_LIGHT0);
-        glEnable(GL_COLOR_MATERIAL);
     }
     for (int i = 0; i < gl_light_count; ++i) {
         const gl_light_plan& g = plan.lights[i];
         if (g.used) gl_light_load(GLenum(GL_LIGHT0 + i), g.position, g.colour, g.quadratic);
     }
-    if (plan.lighting) glEnable(GL_LIGHTING);
+    if (plan.lighting) {
+        material_follow_colour();
+        glEnable(GL_LIGHTING);
+    }
 }
 
 void lights_select(float x, float y, float z) {

@@ -24,7 +24,7 @@ struct gl_light_plan {
     uint8_t used;
     int32_t record;       // light_table record, -1 for the head light
     float position[4];    // stored frame (z negated), w = 1
-    float colour[4];      // ambient colour of the light and of the material, a = 1
+    float colour[4];      // ambient colour of the light, a = 1
     float quadratic;      // quadratic attenuation
 };
 
