@@ -527,3 +527,54 @@ constexpr int meteor_count = 24;
 constexpr int forest_slot_first = 1000;      // every slot of the forest stretch
 constexpr int forest_slot_last = 1999;
 constexpr int show_emitter_last = 127;       // emitters the show may set: 1..127
+
+// ---------------------------------------------------------------------------
+// Particles and lights (graphics/particles.cpp, graphics/lights.cpp)
+// ---------------------------------------------------------------------------
+// Change both tables through the setters of graphics/particles.h and graphics/lights.h.
+constexpr int emitter_count = 128;  // emitters 0..127
+
+enum emitter_kind : uint8_t { emitter_free = 0, emitter_streaks = 1, emitter_billboards = 2 };
+
+// On 1: the emitter follows the first vertex of triangle `offset` of the object's mesh.
+struct emitter_attachment_record {
+    int16_t on;
+    int16_t object;
+    int16_t mesh;
+    int16_t offset;
+};
+
+// Ten floats: position in the stored frame (z negated), the bounds of the random
+// initial speeds, the type given to emitter_set, the lifetime in age units (age grows
+// by 2 per second), half the side of a billboard and the number of particles used.
+struct emitter_values_record {
+    float x, y, z;
+    float spread[3];
+    float type;
+    float lifetime;
+    float half_size;
+    float count;
+};
+static_assert(sizeof(emitter_values_record) == 40, "ten floats");
+
+struct particle_emitter_record {
+    uint8_t kind;     // emitter_kind: the type given to emitter_set plus 1
+    int32_t texture;  // texture slot of the billboard image
+    uint8_t blend;    // 0 additive (one, one); 1 alpha (source alpha, one minus it)
+    emitter_attachment_record attachment;
+    emitter_values_record values;
+};
+extern particle_emitter_record particle_emitters[emitter_count];
+
+constexpr int light_count = 128;  // records 0..127
+
+// A point light in world coordinates. Only on == 1.0 lights; while record 0 is on, its
+// colour is also the scene's ambient light.
+struct light_record {
+    float on;
+    float x, y, z;
+    float r, g, b;
+    float radius;  // reach in world units
+};
+static_assert(sizeof(light_record) == 32, "eight floats");
+extern light_record light_table[light_count];
