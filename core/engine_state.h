@@ -578,3 +578,48 @@ struct light_record {
 };
 static_assert(sizeof(light_record) == 32, "eight floats");
 extern light_record light_table[light_count];
+
+// ---------------------------------------------------------------------------
+// Shadow stage and screen effects (graphics/shadow_stage.cpp)
+// ---------------------------------------------------------------------------
+// Colour of the final picture: the composite is multiplied by the current colour, which
+// the frame steps toward the target by 0.2 / step_rate x speed; a negative speed given
+// to post_effect_set means "at once".
+struct colour_fade_record {
+    float current[3];
+    float target[3];
+    float speed;
+};
+extern colour_fade_record colour_fade;
+
+// Tint of the motion-trail layers and, times the current fade, of the glow capture.
+extern float post_tint[3];
+
+// Shadow-light viewpoints. Both points are stored as (-x, y, -z) of a world point (the
+// eye as shadow_light_place stores it); record 1 serves only the second light.
+struct shadow_light_record {
+    float eye[3];
+    float target[3];
+};
+extern shadow_light_record shadow_lights[2];
+
+// Projection and modelview of the last shadow-light view (column-major), from which
+// the shadow texture matrix is built.
+struct shadow_light_matrix_record {
+    float projection[16];
+    float modelview[16];
+};
+extern shadow_light_matrix_record shadow_light_matrices;
+
+// The motion trail: how strongly the earlier frames show and how far they drift. The
+// strength stays within minimum .. 1.3 x minimum while the camera-motion switch is on.
+struct motion_trail_record {
+    float minimum;
+    float strength;
+    float offset;           // 0 .. 1.5
+    uint8_t camera_motion;  // 1: a moving camera strengthens the trail
+    float previous_pose[6]; // camera position (as floats) and angles of the last frame
+    int32_t ring_index;     // trail ring texture the next glow capture writes, 0..4
+    uint8_t frame_toggle;   // 0 until the first frame with effects has passed
+};
+extern motion_trail_record motion_trail;
