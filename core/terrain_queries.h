@@ -1,5 +1,5 @@
-// The ground-height query of the terrain queries, declared here for the physics step
-// until the terrain module is part of the build.
+// Read-only questions about the loaded terrain: the ground height and slopes under a
+// world point.
 #pragma once
 
 // Height and the two slope angles of the ground under world (x, z). Writes its outputs
