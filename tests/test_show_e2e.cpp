@@ -86,6 +86,19 @@ void fixture_ball_write(const temp_tree& tree) {
 }
 
 // Magenta however dark the show's fade makes it: red and blue well above green.
+// Polls the screen until the share of pixels passing the test rises above (or falls
+// below) the limit, for at most `seconds`.
+template <typename Test>
+bool share_reached(Test test, double limit, bool above, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        const double share = window_share(screen_now(), test);
+        if (above ? share > limit : share < limit) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    return false;
+}
+
 bool magenta(int r, int g, int b) { return r > 2 * g + 8 && b > 2 * g + 8; }
 
 }  // namespace
@@ -112,15 +125,11 @@ TEST(ShowEndToEnd, PlaysSteeredThroughTheCommandFileAndEndsWithLA) {
     ASSERT_TRUE(request_send(tree.bin(), "BA\n..\\DATA\\glm\\proba_gomb.glm\n500\n", 30));
     ASSERT_TRUE(request_send(tree.bin(), "MA\n500\n0\n0\n0\n", 10));
     ASSERT_TRUE(request_send(tree.bin(), "TB\n500\n1\n", 10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    const screen_picture shown_picture = screen_now();
-    const double shown = window_share(shown_picture, magenta);
-    EXPECT_GT(shown, 0.2);
+    // The loading screen may still cover the scene for a while on a busy machine.
+    EXPECT_TRUE(share_reached(magenta, 0.2, true, 40));
 
     ASSERT_TRUE(request_send(tree.bin(), "CA\n500\n", 10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    const double removed = window_share(screen_now(), magenta);
-    EXPECT_LT(removed, 0.05);
+    EXPECT_TRUE(share_reached(magenta, 0.05, false, 20));
 
     // Out-of-range requests are refused and the engine runs on.
     ASSERT_TRUE(request_send(tree.bin(), "MA\n9000\n1\n2\n3\n", 10));
