@@ -44,30 +44,19 @@ uint32_t u32_at(const uint8_t* b, int at) {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
 
-// The pixel block of W x H three-byte pixels at the file's data offset, or null when the
-// header or the block is not all there.
-uint8_t* pixel_block_read(FILE* file, int header_size, size_t pixel_bytes) {
-    uint8_t header[height_header_size];
-    if (fread(header, 1, size_t(header_size), file) != size_t(header_size)) return nullptr;
-    const uint32_t offset = u32_at(header, 10);
+// The header's first `size` bytes; its data offset stands at byte 10.
+int header_read(FILE* file, uint8_t* header, size_t size) { return fread(header, 1, size, file) == size; }
+
+// The pixel block of `bytes` bytes at the data offset, or null when it is not all there.
+uint8_t* pixel_block_read(FILE* file, uint32_t offset, size_t bytes) {
     if (offset > 0x7fffffffu || fseek(file, long(offset), SEEK_SET) != 0) return nullptr;
-    uint8_t* pixels = static_cast<uint8_t*>(malloc(pixel_bytes));
+    uint8_t* pixels = static_cast<uint8_t*>(malloc(bytes));
     if (!pixels) return nullptr;
-    if (fread(pixels, 1, pixel_bytes, file) != pixel_bytes) {
+    if (fread(pixels, 1, bytes, file) != bytes) {
         free(pixels);
         return nullptr;
     }
     return pixels;
-}
-
-// Width and height from the height image's header, each checked against the grid: run r
-// fills column r and reaches cell (r, H).
-int map_dimensions_read(FILE* file, int32_t* width, int32_t* height) {
-    uint8_t header[height_header_size];
-    if (fread(header, 1, sizeof header, file) != sizeof header) return 0;
-    *width = int32_t(u32_at(header, 18));
-    *height = int32_t(u32_at(header, 22));
-    return *width >= 1 && *width <= map_width_max && *height >= 1 && *height <= map_height_max;
 }
 
 void water_frames_register() {
@@ -161,14 +150,20 @@ void map_load_terrain(const char* name) {
     if (!map_file_path(name, "hma1.dat", height_path) || !map_file_path(name, "hma2.dat", colour_path)) return;
     FILE* heights = fopen(height_path, "rb");
     FILE* colours = fopen(colour_path, "rb");
+    uint8_t height_header[height_header_size], colour_header[colour_header_size];
     int32_t width = 0, height = 0;
     uint8_t* height_pixels = nullptr;
     uint8_t* colour_pixels = nullptr;
-    if (heights && colours && map_dimensions_read(heights, &width, &height)) {
-        const size_t bytes = size_t(width) * size_t(height) * 3;
-        rewind(heights);
-        height_pixels = pixel_block_read(heights, height_header_size, bytes);
-        if (height_pixels) colour_pixels = pixel_block_read(colours, colour_header_size, bytes);
+    if (heights && colours && header_read(heights, height_header, sizeof height_header) &&
+        header_read(colours, colour_header, sizeof colour_header)) {
+        // Run r fills column r and reaches cell (r, H): both must lie inside the grid.
+        width = int32_t(u32_at(height_header, 18));
+        height = int32_t(u32_at(height_header, 22));
+        if (width >= 1 && width <= map_width_max && height >= 1 && height <= map_height_max) {
+            const size_t bytes = size_t(width) * size_t(height) * 3;
+            height_pixels = pixel_block_read(heights, u32_at(height_header, 10), bytes);
+            if (height_pixels) colour_pixels = pixel_block_read(colours, u32_at(colour_header, 10), bytes);
+        }
     }
     if (heights) fclose(heights);
     if (colours) fclose(colours);

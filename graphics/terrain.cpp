@@ -6,7 +6,6 @@
 #include <GL/glew.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/geometry.h"
@@ -85,8 +84,8 @@ void texture_slot_bind(int32_t slot) {
 
 // The cell's own ground texture, or current_texture; a change breaks the batch of quads.
 void ground_texture_choose(int i, int j) {
-    const int index = (i & (map_grid_side - 1)) * map_grid_side + (j & (map_grid_side - 1));
-    const int32_t own = cell_texture_grid[index];
+    const bool inside = i >= 0 && i < cell_grid_side && j >= 0 && j < cell_grid_side;
+    const int32_t own = inside ? cell_texture_grid[i * cell_grid_side + j] : 0;
     const int32_t t = own != 0 ? own : current_texture;
     if (t == ground_bind_cache) return;
     quads_end();
@@ -478,9 +477,9 @@ void grass_sway() {
         double& phase = terrain_animation.sway_phase;
         phase += 128.0 * terrain_animation.sway_step;
         wrap_angle_double(&phase);
-        // Saved afresh each time: a grass model reloaded or moved in the pool since the
-        // last frame is put back as it is now, never as it was at start.
-        sway_save_one(k);
+        // Saved afresh before each sway: a grass model reloaded or moved in the pool since
+        // the last frame is put back as it is now, never as it was at start.
+        if (!sway_buffers[k - grass_object_first].swayed) sway_save_one(k);
         sway_record& s = sway_buffers[k - grass_object_first];
         if (s.count == 0) continue;
         const double swing = std::sin(phase * radians_per_degree) * terrain_animation.sway_amplitude;
