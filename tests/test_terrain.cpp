@@ -252,6 +252,11 @@ TEST_F(grass_sway_test, GrassIsBentWhileDrawnAndPutBackExactly) {
         grass_sway_restore();
     }
     EXPECT_EQ(positions(), loaded);
+    // Two sways before one restore still come back to the loaded positions.
+    grass_sway();
+    grass_sway();
+    grass_sway_restore();
+    EXPECT_EQ(positions(), loaded);
     EXPECT_GE(terrain_animation.sway_phase, 0.0);
     EXPECT_LE(terrain_animation.sway_phase, 360.0);
 }
