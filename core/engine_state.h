@@ -504,6 +504,127 @@ extern draw_list_record draw_list;
 extern uint8_t dof_result[object_slot_count];
 
 // ---------------------------------------------------------------------------
+// Show (show/scene_setup.cpp, show/show_timeline.cpp, show/banners.cpp)
+// ---------------------------------------------------------------------------
+// Overlay layers that the show owns: the two noise panels, the loading screen and the
+// title card (background multiplied into the scene, text added over it).
+constexpr int noise_layer_fine = 23;     // "zaj1.tga", 2 x 2 screen units
+constexpr int noise_layer_coarse = 24;   // "zaj3.tga", 3 x 3 screen units
+constexpr int loading_layer_out = 33;    // loading picture that fades out
+constexpr int loading_layer_in = 34;     // loading picture that fades in
+constexpr int loading_bar_layer = 35;    // white progress bar
+constexpr int card_background_layer = 50;
+constexpr int card_text_layer = 51;
+
+// Object slots the set-up loads and the phases reveal.
+constexpr int show_figure_slot = 201;        // "muzs_1.glm", animated
+constexpr int show_meteor_slot = 291;        // source of the meteor clones
+constexpr int show_planet_slot = 292;
+constexpr int show_palace_slot = 293;
+constexpr int show_grass_source_slot = 1207; // source of the 49 grass clones 1211..1259
+constexpr int meteor_clone_first = 311;      // 311..334
+constexpr int meteor_count = 24;
+constexpr int forest_slot_first = 1000;      // every slot of the forest stretch
+constexpr int forest_slot_last = 1999;
+constexpr int show_emitter_last = 127;       // emitters the show may set: 1..127
+
+// ---------------------------------------------------------------------------
+// Particles and lights (graphics/particles.cpp, graphics/lights.cpp)
+// ---------------------------------------------------------------------------
+// Change both tables through the setters of graphics/particles.h and graphics/lights.h.
+constexpr int emitter_count = 128;  // emitters 0..127
+
+enum emitter_kind : uint8_t { emitter_free = 0, emitter_streaks = 1, emitter_billboards = 2 };
+
+// On 1: the emitter follows the first vertex of triangle `offset` of the object's mesh.
+struct emitter_attachment_record {
+    int16_t on;
+    int16_t object;
+    int16_t mesh;
+    int16_t offset;
+};
+
+// Ten floats: position in the stored frame (z negated), the bounds of the random
+// initial speeds, the type given to emitter_set, the lifetime in age units (age grows
+// by 2 per second), half the side of a billboard and the number of particles used.
+struct emitter_values_record {
+    float x, y, z;
+    float spread[3];
+    float type;
+    float lifetime;
+    float half_size;
+    float count;
+};
+static_assert(sizeof(emitter_values_record) == 40, "ten floats");
+
+struct particle_emitter_record {
+    uint8_t kind;     // emitter_kind: the type given to emitter_set plus 1
+    int32_t texture;  // texture slot of the billboard image
+    uint8_t blend;    // 0 additive (one, one); 1 alpha (source alpha, one minus it)
+    emitter_attachment_record attachment;
+    emitter_values_record values;
+};
+extern particle_emitter_record particle_emitters[emitter_count];
+
+constexpr int light_count = 128;  // records 0..127
+
+// A point light in world coordinates. Only on == 1.0 lights; while record 0 is on, its
+// colour is also the scene's ambient light.
+struct light_record {
+    float on;
+    float x, y, z;
+    float r, g, b;
+    float radius;  // reach in world units
+};
+static_assert(sizeof(light_record) == 32, "eight floats");
+extern light_record light_table[light_count];
+
+// ---------------------------------------------------------------------------
+// Shadow stage and screen effects (graphics/shadow_stage.cpp)
+// ---------------------------------------------------------------------------
+// Colour of the final picture: the composite is multiplied by the current colour, which
+// the frame steps toward the target by 0.2 / step_rate x speed; a negative speed given
+// to post_effect_set means "at once".
+struct colour_fade_record {
+    float current[3];
+    float target[3];
+    float speed;
+};
+extern colour_fade_record colour_fade;
+
+// Tint of the motion-trail layers and, times the current fade, of the glow capture.
+extern float post_tint[3];
+
+// Shadow-light viewpoints. Both points are stored as (-x, y, -z) of a world point (the
+// eye as shadow_light_place stores it); record 1 serves only the second light.
+struct shadow_light_record {
+    float eye[3];
+    float target[3];
+};
+extern shadow_light_record shadow_lights[2];
+
+// Projection and modelview of the last shadow-light view (column-major), from which
+// the shadow texture matrix is built.
+struct shadow_light_matrix_record {
+    float projection[16];
+    float modelview[16];
+};
+extern shadow_light_matrix_record shadow_light_matrices;
+
+// The motion trail: how strongly the earlier frames show and how far they drift. The
+// strength stays within minimum .. 1.3 x minimum while the camera-motion switch is on.
+struct motion_trail_record {
+    float minimum;
+    float strength;
+    float offset;           // 0 .. 1.5
+    uint8_t camera_motion;  // 1: a moving camera strengthens the trail
+    float previous_pose[6]; // camera position (as floats) and angles of the last frame
+    int32_t ring_index;     // trail ring texture the next glow capture writes, 0..4
+    uint8_t frame_toggle;   // 0 until the first frame with effects has passed
+};
+extern motion_trail_record motion_trail;
+
+// ---------------------------------------------------------------------------
 // Map and terrain (core/map_loader.cpp, core/terrain_queries.cpp, graphics/terrain.cpp)
 // ---------------------------------------------------------------------------
 // Cell (i, j) of the ground covers world x 4i..4i + 4 and world z -4j..-4j - 4 (drawn at

@@ -46,3 +46,20 @@ void texture_bind_current() {
     const bool known = current_texture >= 0 && current_texture < texture_id_capacity;
     glBindTexture(GL_TEXTURE_2D, known ? static_cast<GLuint>(texture_ids[current_texture]) : 0);
 }
+
+void screen_space_push() {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, 1, 1, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+void screen_space_pop() {
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}

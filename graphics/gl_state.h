@@ -32,3 +32,8 @@ void cull_mode_apply(int object);
 // Binds the ground texture current_texture on GL_TEXTURE_2D whatever the cache holds,
 // and notes it in ground_bind_cache.
 void texture_bind_current();
+
+// Screen space for panels and text drawn over the frame: (0, 0) top left, (1, 1) bottom
+// right. Push saves both matrices (and leaves modelview selected); pop gives them back.
+void screen_space_push();
+void screen_space_pop();

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "graphics/frame_renderer.h"
+#include "graphics/gl_state.h"
 #include "graphics/overlay_layers.h"
 
 uint8_t hud_master = 0;
@@ -47,23 +48,14 @@ void loading_log_shift() {
 void text_write(const char* text, float x, float y) {
     glDisable(GL_DEPTH_TEST);
     glBlendFunc(GL_ONE, GL_ONE);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, 1, 1, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    screen_space_push();
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glRasterPos2f(x, y);
     for (const char* c = text; *c; ++c) {
         glutBitmapCharacter(GLUT_BITMAP_HELVETICA_10, static_cast<unsigned char>(*c));
     }
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    screen_space_pop();
 }
 
 void text_write_grey(const char* text, float x, float y, float grey) {

@@ -8,6 +8,7 @@
 
 #include "core/texture_registry.h"
 #include "graphics/frame_renderer.h"
+#include "graphics/gl_state.h"
 
 overlay_layer_record overlay_layers[overlay_layer_count];
 
@@ -159,13 +160,7 @@ void overlay_layers_draw() {
     glDisable(GL_DEPTH_TEST);
     glBlendFunc(GL_ONE, GL_ONE);
     glEnable(GL_BLEND);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, 1, 1, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    screen_space_push();
     glEnable(GL_TEXTURE_2D);
     if (nvidia_card) glDepthFunc(GL_LEQUAL);
 
@@ -184,8 +179,5 @@ void overlay_layers_draw() {
     glDepthFunc(GL_LESS);
     // Each pass over the finished frame brings its own matrices and gives them back,
     // so the stacks end every frame where they started.
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    screen_space_pop();
 }

@@ -152,6 +152,32 @@ void render_targets_create() {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+namespace {
+
+// The redraw of the captured screen through the pass's program (or the fixed blur).
+void post_redraw(int pass, int t, int side) {
+    if (post_effects < 1 || render_textures.screen_copy == 0) return;
+    if (HW_SH) {
+        redraw_prepare(t);
+        shader_use(pass);
+        quad_draw(post_redraw_quad(t, side, 0));
+        shader_none();
+    } else if (pass == 4) {
+        // Four slightly shifted and stretched redraws smear the picture into a blur.
+        for (int redraw = 1; redraw <= 4; ++redraw) {
+            if (redraw > 1) square_view_set(side);
+            redraw_prepare(t);
+            quad_draw(post_redraw_quad(t, side, redraw));
+        }
+    } else {
+        return;
+    }
+    square_view_set(side);
+    glDisable(GL_TEXTURE_2D);
+}
+
+}  // namespace
+
 void post_pass(int pass) {
     const int t = copy_texture_size;
     const int side = render_square_side();
@@ -173,23 +199,9 @@ void post_pass(int pass) {
         default:
             break;
     }
-    if (post_effects < 1 || render_textures.screen_copy == 0) return;
-    if (HW_SH) {
-        redraw_prepare(t);
-        shader_use(pass);
-        quad_draw(post_redraw_quad(t, side, 0));
-        shader_none();
-    } else if (pass == 4) {
-        // Four slightly shifted and stretched redraws smear the picture into a blur.
-        for (int redraw = 1; redraw <= 4; ++redraw) {
-            if (redraw > 1) square_view_set(side);
-            redraw_prepare(t);
-            quad_draw(post_redraw_quad(t, side, redraw));
-        }
-    } else {
-        return;
-    }
-    square_view_set(side);
-    glDisable(GL_TEXTURE_2D);
+    post_redraw(pass, t, side);
+    // Whatever a pass bound on unit 0 goes: the mesh renderer takes a reset cache to mean
+    // that no texture is bound.
+    glBindTexture(GL_TEXTURE_2D, 0);
     bind_cache_reset();
 }

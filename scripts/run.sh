@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, generates the data tree when it is missing and starts
-# the engine in it.
-# Without a display the engine runs under its own Xvfb. Extra words go to the engine.
+# Installs what is needed, builds, generates the data tree when it is missing and plays
+# the show in it. Without a display the engine runs under its own Xvfb with SDL's dummy
+# audio driver, and a picture of the screen is saved every few seconds into a folder
+# named on the console. Extra words go to the engine.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh" "$here/build"
@@ -25,7 +26,20 @@ if [ ! -f "$tree/INFO/config.nfo" ]; then
 fi
 
 cd "$tree/bin"
-if [ -z "${DISPLAY:-}" ]; then
-  exec "$here/tests/xvfb_run.sh" "$here/build/engine" "$@"
+if [ -n "${DISPLAY:-}" ]; then
+  exec "$here/build/engine" "$@"
 fi
-exec "$here/build/engine" "$@"
+
+shots=$tree/screenshots-$(date +%Y%m%d-%H%M%S)
+mkdir -p "$shots"
+echo "Pictures of the show go to $shots (one every ${SHOT_SECONDS:-5} seconds)."
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+exec "$here/tests/xvfb_run.sh" bash -c '
+  "$1" "${@:4}" &
+  engine=$!
+  "$2" "$3" "${SHOT_SECONDS:-5}" "$engine" &
+  wait "$engine"
+  status=$?
+  wait
+  exit $status
+' run-show "$here/build/engine" "$here/build/tools/screen_grab" "$shots" "$@"

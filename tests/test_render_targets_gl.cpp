@@ -10,6 +10,7 @@
 
 #include "core/camera.h"
 #include "core/engine_state.h"
+#include "graphics/mesh_renderer.h"
 #include "graphics/render_targets.h"
 #include "graphics/shaders.h"
 #include "support/test_support.h"
@@ -229,6 +230,11 @@ TEST_F(render_targets_gl, ViewportAndStateAfterEachPass) {
         EXPECT_EQ(source, c.redraw ? GL_SRC_ALPHA : GL_ONE) << what;
         EXPECT_EQ(destination, c.redraw ? GL_ONE : GL_ZERO) << what;
         EXPECT_EQ(glGetHandleARB(GL_PROGRAM_OBJECT_ARB), 0u) << what;
+        // Nothing stays bound on unit 0, matching the mesh renderer's reset cache.
+        GLint bound = -1;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(bound, 0) << what;
+        EXPECT_EQ(bind_cache, 0) << what;
         GLint mode = 0;
         glGetIntegerv(GL_MATRIX_MODE, &mode);
         if (square) {

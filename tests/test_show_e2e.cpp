@@ -1,0 +1,154 @@
+// The real engine plays the show from the generated data tree under Xvfb: its frames are
+// not blank, an outside program steers it through engine.in meanwhile (a model loaded
+// into a free slot, placed, shown and removed again), and LA or Escape end it with
+// status 0.
+// gtest first: Xlib defines macros (None, Bool) that gtest uses as names.
+#include <gtest/gtest.h>
+// clang-format off
+#include <X11/Xlib.h>
+// clang-format on
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "core/console.h"
+#include "support/test_support.h"
+#include "tools/data_tree.h"
+#include "tools/glm_writer.h"
+#include "tools/image_writer.h"
+#include "tools/mesh_builder.h"
+#include "tools/screen_grab.h"
+#include "tools/texture_paint.h"
+
+namespace {
+
+// The share of the screen's window area (the 800 x 600 window at the top left) whose
+// pixels pass the test.
+template <typename Test>
+double window_share(const screen_picture& p, Test test) {
+    int hits = 0, total = 0;
+    for (int y = 0; y < 600 && y < p.height; y += 4)
+        for (int x = 0; x < 800 && x < p.width; x += 4) {
+            const uint8_t* c = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+            hits += test(c[0], c[1], c[2]) ? 1 : 0;
+            ++total;
+        }
+    return total ? double(hits) / total : 0.0;
+}
+
+screen_picture screen_now() {
+    screen_picture picture;
+    Display* display = XOpenDisplay(nullptr);
+    if (display) {
+        screen_capture(display, &picture);
+        XCloseDisplay(display);
+    }
+    return picture;
+}
+
+// A frame that is not blank: many pixels away from black and some variety.
+bool picture_has_content(const screen_picture& p) {
+    const double lit = window_share(p, [](int r, int g, int b) { return r + g + b > 60; });
+    return lit > 0.1;
+}
+
+// Writes one request so that it is complete when it first exists as engine.in, then
+// waits until the engine has taken it.
+bool request_send(const std::string& bin, const std::string& text, double seconds) {
+    const std::string tmp = bin + "/engine.in.tmp";
+    FILE* f = fopen(tmp.c_str(), "wb");
+    if (!f) return false;
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+    if (rename(tmp.c_str(), (bin + "/engine.in").c_str()) != 0) return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (access((bin + "/engine.in").c_str(), F_OK) == 0) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A magenta ball of radius 400 seen from inside: it hides the sky of every early scene.
+void fixture_ball_write(const temp_tree& tree) {
+    triangle_list ball;
+    shape_add_sphere(ball, vec3{0, 0, 0}, vec3{400, 400, 400}, 24, 12, nullptr);
+    shape_add_back_faces(ball, 0);
+    glm_model model;
+    model.keyword_lines = {"nincskorvonal", "nincscellshading"};
+    model.meshes.push_back(mesh_from_world(ball, placement{}, "proba_magenta.tga"));
+    ASSERT_EQ(glm_model_write(tree.path("DATA/glm/proba_gomb.glm"), model), 0);
+    ASSERT_EQ(texture_tga_write(tree.path("DATA/tex"), "proba_magenta.tga", image_make(8, 8, colour{1, 0, 1})), 0);
+}
+
+// Magenta however dark the show's fade makes it: red and blue well above green.
+bool magenta(int r, int g, int b) { return r > 2 * g + 8 && b > 2 * g + 8; }
+
+}  // namespace
+
+TEST(ShowEndToEnd, PlaysSteeredThroughTheCommandFileAndEndsWithLA) {
+    temp_tree tree;
+    ASSERT_EQ(data_tree_write(tree.root, DATA_TREE_SHADER_SOURCE_DIR), 0);
+    fixture_ball_write(tree);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+    engine_process engine;
+    ASSERT_TRUE(engine.start(tree.bin()));
+    // The loading screen, then the first phases: wait for a picture with content.
+    bool content = false;
+    for (int k = 0; k < 120 && !content; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        content = picture_has_content(screen_now());
+    }
+    ASSERT_TRUE(content) << engine.output;
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // past the loading screen
+    const double before = window_share(screen_now(), magenta);
+    EXPECT_LT(before, 0.05);
+
+    ASSERT_TRUE(request_send(tree.bin(), "BA\n..\\DATA\\glm\\proba_gomb.glm\n500\n", 30));
+    ASSERT_TRUE(request_send(tree.bin(), "MA\n500\n0\n0\n0\n", 10));
+    ASSERT_TRUE(request_send(tree.bin(), "TB\n500\n1\n", 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const screen_picture shown_picture = screen_now();
+    const double shown = window_share(shown_picture, magenta);
+    EXPECT_GT(shown, 0.2);
+
+    ASSERT_TRUE(request_send(tree.bin(), "CA\n500\n", 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const double removed = window_share(screen_now(), magenta);
+    EXPECT_LT(removed, 0.05);
+
+    // Out-of-range requests are refused and the engine runs on.
+    ASSERT_TRUE(request_send(tree.bin(), "MA\n9000\n1\n2\n3\n", 10));
+    ASSERT_TRUE(request_send(tree.bin(), "BA\n..\\DATA\\glm\\proba_gomb.glm\n7999\n", 10));
+
+    // LA ends the program with status 0 and leaves its request in place.
+    FILE* f = fopen((tree.bin() + "/engine.in").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("LA\n", f);
+    fclose(f);
+    EXPECT_EQ(engine.wait_exit(30), 0);
+    EXPECT_TRUE(tree.exists("bin/engine.in"));
+    EXPECT_NE(engine.output.find(text_to_latin2("Program lezárása...\n")), std::string::npos);
+}
+
+TEST(ShowEndToEnd, EscapeEndsTheShow) {
+    temp_tree tree;
+    ASSERT_EQ(data_tree_write(tree.root, DATA_TREE_SHADER_SOURCE_DIR), 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    engine_process engine;
+    ASSERT_TRUE(engine.start(tree.bin()));
+    bool content = false;
+    for (int k = 0; k < 120 && !content; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        content = picture_has_content(screen_now());
+    }
+    ASSERT_TRUE(content);
+    ASSERT_TRUE(x11_send_key("Escape"));
+    EXPECT_EQ(engine.wait_exit(30), 0);
+    EXPECT_NE(engine.output.find(text_to_latin2("Program lezárása...\n")), std::string::npos);
+}
