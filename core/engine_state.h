@@ -625,6 +625,43 @@ struct motion_trail_record {
 extern motion_trail_record motion_trail;
 
 // ---------------------------------------------------------------------------
+// Physics, follow and probe (core/collision.cpp, core/physics.cpp, core/follow.cpp,
+// core/probe.cpp)
+// ---------------------------------------------------------------------------
+constexpr int pushout_slab = 6;           // reserved slot: the push-out's face slabs
+constexpr int probe_object = 7;           // reserved slot: the probe cube, never loaded
+constexpr int collision_mesh_last = 254;  // meshes 1..254 take part in collisions
+constexpr int pick_candidate_count = 256;
+
+// Mesh of the second object that the last collision test met (or its last mesh when
+// nothing was met); tests against the slab slot leave it alone.
+extern uint16_t last_hit_mesh;
+
+extern float impact_threshold;  // landing speed above which a landing is hard; <= 0: off
+extern float gravity[3];        // y is the pull; the particles fall by it too
+
+// Per object: climb with collision_step_up while walking or turning (nothing sets it).
+extern uint8_t step_up_flag[object_slot_count];
+
+// Picking: while the player touches a candidate, the pick object is shown in its place.
+struct pick_state_record {
+    uint8_t enabled;
+    uint8_t hit;           // the player touches a candidate
+    uint8_t previous_hit;  // result of the player's raised re-test
+    int32_t object;        // shown in the player's place; 0 = none
+};
+extern pick_state_record pick_state;
+extern int32_t pick_candidates[pick_candidate_count];  // the first 0 ends the list
+
+// F1 shows object A in place of the player (mode 1), F2 brings the player back (mode 0).
+struct view_switch_record {
+    uint8_t armed;
+    uint16_t object;  // object A
+    uint8_t mode;
+};
+extern view_switch_record view_switch;
+
+// ---------------------------------------------------------------------------
 // Map and terrain (core/map_loader.cpp, core/terrain_queries.cpp, graphics/terrain.cpp)
 // ---------------------------------------------------------------------------
 // Cell (i, j) of the ground covers world x 4i..4i + 4 and world z -4j..-4j - 4 (drawn at
@@ -662,9 +699,6 @@ extern uint16_t cell_object_grid[map_grid_side * map_grid_side];
 extern int32_t map_object_count;  // last slot a map object took; 1000 = none
 extern int32_t map_id;            // id of the last map_switch
 extern int32_t water_frame_slots[8];  // texture slots of "viz_fr1.tga" .. "viz_fr8.tga"
-// The object the player moves (initially 200); the map switch puts it on the new cell.
-// Defined by the map loader until the player movement takes it over.
-extern int32_t player_object;
 
 // The ground texture repeats once every this many cells (int for the cell index, float
 // for the texture coordinate). Changed through terrain_tiling_set.

@@ -11,6 +11,7 @@
 #include "core/camera.h"
 #include "core/model_loader.h"
 #include "core/object_table.h"
+#include "core/player_deps.h"
 #include "core/terrain_queries.h"
 #include "core/texture_registry.h"
 
@@ -21,7 +22,6 @@ uint16_t cell_object_grid[map_grid_side * map_grid_side];
 int32_t map_object_count = map_object_first - 1;
 int32_t map_id = 0;
 int32_t water_frame_slots[8];
-int32_t player_object = 200;
 
 namespace {
 

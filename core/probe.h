@@ -1,20 +1,39 @@
-// Probe queries, parent links, picking and the F1/F2 view switch.
+// Probe queries, parent links, picking and the F1/F2 view switch: the small mechanisms
+// that relate objects to each other.
 #pragma once
 
 #include <cstdint>
 
-// Picking: while the player touches a candidate, the pick object is shown in its place.
-struct pick_state_record {
-    uint8_t enabled;
-    uint8_t hit;           // the player touches a candidate
-    uint8_t previous_hit;
-    int32_t object;        // shown in the player's place; 0 = none
-};
-extern pick_state_record pick_state;
+#include "core/engine_state.h"
 
-// Keeps the pick object on the player while picking is on.
-void follow_held_object();
-// Shows the player or the second object by the view mode that F1 and F2 select.
-void view_switch_apply();
-// Children copy their parents' position and angles, in slot order.
+// The longest march a probe query makes: its path ends after this many half cubes.
+constexpr int probe_step_limit = 65536;
+
+// Marches the probe cube (half side half_size) from world (x, y, z) along pitch and yaw
+// (degrees; roll is not used): first by offset, then steps times by half_size, testing
+// after each move. 1 at the first contact with the object (probe_hits_object) or with
+// any solid, loaded object (probe_hits_any). The probe is parked again afterwards.
+uint8_t probe_hits_object(int object, float x, float y, float z, float pitch, float yaw,
+                          float roll, float offset, int steps, float half_size);
+int probe_hits_any(float x, float y, float z, float pitch, float yaw, float roll, float offset,
+                   int steps, float half_size);
+
+// Children take their parent's position, yaw and pitch-roll by their link flags, in slot
+// order.
 void apply_object_links();
+
+// The pick test: for each candidate up to the first 0, the player is shown and the pick
+// object hidden; at the first candidate the player touches, the pick object is shown in
+// its place and the hit byte set. Returns the hit byte. Does not clear it first.
+uint8_t pick_test();
+// While picking is on: the pick test afresh, then the pick object onto the player.
+void follow_held_object();
+// Picking on or off with the candidate list (null clears it; kept when switching off)
+// and the pick object. Refused (object_refused, nothing changed) when the pick object or
+// a candidate before the list's first 0 lies outside the object table.
+int picking_set(uint8_t on, const int32_t* candidates, uint16_t pick_object);
+
+// Arms F1/F2; object A is taken only when arming. Refused for a slot outside the table.
+int view_switch_arm(uint8_t armed, int object);
+// F1 (mode 1) shows object A in place of the player, F2 (mode 0) brings the player back.
+void view_switch_apply();

@@ -17,6 +17,7 @@
 #include "core/engine_state.h"
 #include "core/music.h"
 #include "support/test_support.h"
+#include "tools/music_writer.h"
 
 namespace {
 
@@ -96,6 +97,27 @@ class Music : public testing::Test {
 protected:
     temp_tree tree;
     working_directory here{tree.bin()};
+
+    // Peak of the first half second of output (16-bit stereo) that the disk driver
+    // wrote, waiting at most ten seconds for it; closes the audio.
+    int output_peak() {
+        const std::string raw_path = tree.path("audio.raw");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::error_code ignored;
+        while (std::filesystem::file_size(raw_path, ignored) < 44100 * 2 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        music_close();
+        const std::string raw = file_read(raw_path);
+        EXPECT_GE(raw.size(), 44100u * 2);
+        int peak = 0;
+        for (size_t k = 0; k + 1 < raw.size() && k < 44100u * 2; k += 2) {
+            const int16_t sample =
+                static_cast<int16_t>(static_cast<uint8_t>(raw[k]) | (static_cast<uint8_t>(raw[k + 1]) << 8));
+            peak = std::max(peak, std::abs(static_cast<int>(sample)));
+        }
+        return peak;
+    }
 
     void SetUp() override {
         music_close();
@@ -189,21 +211,13 @@ TEST_F(Music, TheToneOfTheAudioFolderIsHeard) {
     EXPECT_NE(music_slots[1], first);
     EXPECT_EQ(music_audio_state, 1);
 
-    // Half a second of output, 16-bit stereo, at most ten seconds of waiting.
-    const std::string raw_path = tree.path("audio.raw");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    std::error_code ignored;
-    while (std::filesystem::file_size(raw_path, ignored) < 44100 * 2 &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    music_close();
+    EXPECT_GT(output_peak(), 8000);  // the tone's amplitude is half of full scale
+}
 
-    const std::string raw = file_read(raw_path);
-    ASSERT_GE(raw.size(), 44100u * 2);
-    int peak = 0;
-    for (size_t k = 0; k + 1 < raw.size(); k += 2) {
-        const int16_t sample = static_cast<int16_t>(static_cast<uint8_t>(raw[k]) | (static_cast<uint8_t>(raw[k + 1]) << 8));
-        peak = std::max(peak, std::abs(static_cast<int>(sample)));
-    }
-    EXPECT_GT(peak, 8000);  // the tone's amplitude is half of full scale
+TEST_F(Music, TheShowsLoadingTuneIsHeard) {
+    // The loading tune exactly as the data generator makes it, played as the show asks.
+    std::filesystem::create_directories(tree.path("DATA/aud"));
+    ASSERT_EQ(music_ogg_write(tree.path("DATA/aud/tamaruske_time_trial.ogg"), music_loading_tune(), 0.3f), 0);
+    ASSERT_EQ(music_play("tamaruske_time_trial.mp3", 1, 1), 0);
+    EXPECT_GT(output_peak(), 1000);
 }
