@@ -660,3 +660,53 @@ struct view_switch_record {
     uint8_t mode;
 };
 extern view_switch_record view_switch;
+
+// ---------------------------------------------------------------------------
+// Map and terrain (core/map_loader.cpp, core/terrain_queries.cpp, graphics/terrain.cpp)
+// ---------------------------------------------------------------------------
+// Cell (i, j) of the ground covers world x 4i..4i + 4 and world z -4j..-4j - 4 (drawn at
+// GL (4i, y, 4j)); its ground height is 0.5 x height - 64, so height byte 128 is the
+// water line. A map of W x H fills cells (0..W-1, 1..H); row 0 is never loaded.
+constexpr int map_grid_side = 1024;
+constexpr int map_width_max = 1024;  // run r fills column r
+constexpr int map_height_max = 1023; // run r reaches cell (r, H), inside the column
+constexpr int map_object_first = 1001;  // map objects take slots from here upward
+constexpr int map_object_last = 7998;   // the last slot below the animation scratch slot
+
+struct map_cell {
+    uint8_t height;
+    uint8_t red;
+    uint8_t green;
+    uint8_t blue;
+};
+static_assert(sizeof(map_cell) == 4, "four bytes a cell");
+
+struct map_size_record {
+    uint16_t width;   // W: the i cells
+    uint16_t height;  // H: the j cells
+    int32_t width_read;   // the loader's copies
+    int32_t height_read;
+};
+
+// Cell (i, j) at index 1024 i + j. Loading a map writes only its own cells: a smaller map
+// leaves the cells of an earlier, larger one in place.
+extern map_cell map_grid[map_grid_side * map_grid_side];
+extern map_size_record map_size;
+extern uint8_t map_loaded;  // 1 while map_grid holds a terrain that may be drawn and queried
+// Object slot of the map object standing on a cell, at 1024 c + r for the object from
+// column c - 1 and row r - 1 of the object grid (cells counted from 1); 0 = none.
+extern uint16_t cell_object_grid[map_grid_side * map_grid_side];
+extern int32_t map_object_count;  // last slot a map object took; 1000 = none
+extern int32_t map_id;            // id of the last map_switch
+extern int32_t water_frame_slots[8];  // texture slots of "viz_fr1.tga" .. "viz_fr8.tga"
+
+// The ground texture repeats once every this many cells (int for the cell index, float
+// for the texture coordinate). Changed through terrain_tiling_set.
+extern int32_t terrain_tiling;
+extern float terrain_tiling_float;
+
+// Switches of the terrain renderer (graphics/terrain.h has their setters).
+extern float terrain_range;              // half-width in cells of the ground drawn; 64
+extern uint8_t ground_transparency_on;   // low ground (height 120 or less) drawn see-through
+extern uint8_t terrain_reflection_on;    // the mirrored ground below the water line
+extern const uint8_t water_skip;         // compiled in 1: no water surface is drawn

@@ -287,6 +287,13 @@ void counters_bump() {
     map_counters.companion = 0;
 }
 
+void counters_clear() {
+    const int last = map_counters.count < 64 ? map_counters.count : 63;
+    for (int i = 0; i <= last; ++i) map_counters.value[i] = 0;
+    map_counters.count = 0;
+    map_counters.companion = 0;
+}
+
 double gl_entry_stub() { return 0.0; }
 
 int object_clone(int source, int target) {

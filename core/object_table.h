@@ -53,6 +53,8 @@ int keyframe_count(int model);  // 0 outside 0..599
 
 int impact_event_take();  // 1 and cleared when set, else 0
 void counters_bump();
+// Zeroes map counters 0..N (N inclusive, at most 63), then N = 0 and its companion = 0.
+void counters_clear();
 double gl_entry_stub();
 
 // Copies the source slot's header, meshes, buffer names and options into the target
