@@ -116,7 +116,7 @@ std::string image_tga_bytes(const image_rgb& image, bool run_length) {
     out.push_back(0);  // no image id
     out.push_back(0);  // no colour map
     out.push_back(static_cast<char>(run_length ? 10 : 2));
-    out.append(9, '\0');  // colour map spec and origin
+    out.append(9, '\0');  // colour map fields and origin
     put_u16(out, static_cast<uint32_t>(image.width));
     put_u16(out, static_cast<uint32_t>(image.height));
     out.push_back(24);
