@@ -710,3 +710,22 @@ extern float terrain_range;              // half-width in cells of the ground dr
 extern uint8_t ground_transparency_on;   // low ground (height 120 or less) drawn see-through
 extern uint8_t terrain_reflection_on;    // the mirrored ground below the water line
 extern const uint8_t water_skip;         // compiled in 1: no water surface is drawn
+
+// ---------------------------------------------------------------------------
+// Text lines (graphics/text_lines.cpp)
+// ---------------------------------------------------------------------------
+// Screen texts placed by the command file; change them through the setters of
+// graphics/text_lines.h.
+constexpr int text_line_count = 128;       // lines 0..127
+constexpr int text_line_size = 256;        // text buffer of a line
+constexpr int text_line_text_limit = 254;  // characters a line keeps
+
+struct text_line_record {
+    uint8_t shown;   // non-zero: drawn
+    uint8_t shadow;  // non-zero: drawn first in black, 0.0005 down and right
+    char text[text_line_size];
+    float x, y;      // raster position, 0..1 across and 0..1 down
+    float r, g, b, a;
+    int8_t font;     // 0..5, see draw_text; any other writes nothing
+};
+extern text_line_record text_lines[text_line_count];

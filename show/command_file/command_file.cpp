@@ -19,6 +19,7 @@
 
 #include "core/console.h"
 #include "show/command_file/object_commands.h"
+#include "show/command_file/screen_commands.h"
 
 uint8_t command_poll_mode = 1;
 uint32_t command_idle_count = 0;
@@ -56,6 +57,17 @@ constexpr command_entry command_entries[] = {
     {"VA", command_physics_flags},
     {"AC", command_impact_threshold},
     {"LC", command_gravity},
+    {"EA", command_layer_set},
+    {"HA", command_layer_jump},
+    {"JA", command_layer_glide},
+    {"IA", command_layer_hide},
+    {"GA", command_text_set},
+    {"FA", command_text_hide},
+    {"RB", command_emitter_set},
+    {"SB", command_emitter_remove},
+    {"VB", command_light_set},
+    {"PB", command_colour_fade},
+    {"UB", command_post_effect},
 };
 
 struct command_table_record {
