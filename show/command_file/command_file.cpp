@@ -18,6 +18,7 @@
 #include <ctime>
 
 #include "core/console.h"
+#include "show/command_file/map_commands.h"
 #include "show/command_file/object_commands.h"
 
 uint8_t command_poll_mode = 1;
@@ -56,6 +57,13 @@ constexpr command_entry command_entries[] = {
     {"VA", command_physics_flags},
     {"AC", command_impact_threshold},
     {"LC", command_gravity},
+    {"SA", command_map_switch},
+    {"KC", command_terrain_switches},
+    {"PC", command_terrain_tiling},
+    {"OC", command_ground_texture},
+    {"QC", command_cell_texture},
+    {"IC", command_shader_build},
+    {"DA", command_music_play},
 };
 
 struct command_table_record {
