@@ -2,11 +2,14 @@
 // table change it must make, and the refusals that must change nothing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/engine_state.h"
 #include "core/files.h"
+#include "core/music.h"
 #include "core/texture_registry.h"
 #include "show/command_file/command_file.h"
 #include "show/command_file/map_deps.h"
@@ -21,6 +24,33 @@ int run(const std::string& text) {
     const int result = command_run(&request, &answer);
     EXPECT_FALSE(answer.present) << text;  // none of these commands answers
     return result;
+}
+
+// A WAV file of silence, 16-bit stereo at 44100 Hz, that the music player can load.
+std::string wav_silence(uint32_t frames) {
+    std::string out;
+    auto word32 = [&](uint32_t v) {
+        for (int k = 0; k < 4; ++k) out += static_cast<char>((v >> (8 * k)) & 0xFF);
+    };
+    auto word16 = [&](uint16_t v) {
+        out += static_cast<char>(v & 0xFF);
+        out += static_cast<char>(v >> 8);
+    };
+    const uint32_t data = frames * 4;
+    out += "RIFF";
+    word32(36 + data);
+    out += "WAVEfmt ";
+    word32(16);
+    word16(1);  // PCM
+    word16(2);
+    word32(44100);
+    word32(44100 * 4);
+    word16(4);
+    word16(16);
+    out += "data";
+    word32(data);
+    out.append(data, '\0');
+    return out;
 }
 
 // Every value these commands write, to see that a refusal leaves all of them alone.
@@ -156,6 +186,20 @@ TEST_F(map_commands, MusicWithSoundOffPlaysNothing) {
     sound_on = 0;
     EXPECT_EQ(run("DA\n..\\DATA\\aud\\x.ogg\n257\n"), command_done);
     for (auto* slot : music_slots) EXPECT_EQ(slot, nullptr);
+    sound_on = had_sound;
+}
+
+TEST_F(map_commands, MusicNameTakesSlashesAndTheSlotItsLowBits) {
+    tree.write("DATA/aud/x.wav", wav_silence(4410));
+    const uint8_t had_sound = sound_on;
+    music_close();
+    sound_on = 1;
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", tree.path("audio.raw").c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "5", 1);
+    EXPECT_EQ(run("DA\n..\\DATA\\aud\\x.wav\n257\n"), command_done);
+    EXPECT_NE(music_slots[1], nullptr);
+    music_close();
     sound_on = had_sound;
 }
 
