@@ -18,6 +18,7 @@
 #include <ctime>
 
 #include "core/console.h"
+#include "show/command_file/map_commands.h"
 #include "show/command_file/object_commands.h"
 #include "show/command_file/screen_commands.h"
 
@@ -68,6 +69,13 @@ constexpr command_entry command_entries[] = {
     {"VB", command_light_set},
     {"PB", command_colour_fade},
     {"UB", command_post_effect},
+    {"SA", command_map_switch},
+    {"KC", command_terrain_switches},
+    {"PC", command_terrain_tiling},
+    {"OC", command_ground_texture},
+    {"QC", command_cell_texture},
+    {"IC", command_shader_build},
+    {"DA", command_music_play},
 };
 
 struct command_table_record {
