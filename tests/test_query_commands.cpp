@@ -73,7 +73,9 @@ TEST_F(queries, PositionsAnglesAndDistances) {
         {nullptr, "DB\n1\n1\n1\n1\n1\n-1\n", "2.000000\n"},
     };
     for (const auto& c : cases) {
-        if (c.setup) ASSERT_EQ(run(c.setup), command_done) << c.setup;
+        if (c.setup) {
+            ASSERT_EQ(run(c.setup), command_done) << c.setup;
+        }
         const query_result got = ask(c.query);
         EXPECT_EQ(got.result, command_done) << c.query;
         EXPECT_EQ(got.answer, c.answer) << c.query;
@@ -186,7 +188,12 @@ TEST_F(queries, AnswerThroughTheRequestFile) {
     const struct {
         const char* request;
         const char* answer;
-    } cases[] = {{"ZB\n", "1\n"}, {"ZBX", "0\n"}, {"MA\n300\n1\n2\n3\n", "0\n"}, {"ZA\n300\n", "1.000000\n2.000000\n3.000000\n"}};
+    } cases[] = {
+        {"ZB\n", "1\n"},
+        {"ZBX", "0\n"},                       // the third letter is ignored
+        {"MA\n300\n1\n2\n3\n", "0\n"},      // no answer: the last one stays
+        {"ZA\n300\n", "1.000000\n2.000000\n3.000000\n"},
+    };
     for (const auto& c : cases) {
         tree.write("bin/engine.tmp", c.request);
         rename(tree.path("bin/engine.tmp").c_str(), tree.path("bin/engine.in").c_str());
