@@ -363,3 +363,49 @@ TEST(player_settings, SettersCheckWhatTheyStore) {
     EXPECT_EQ(jump_strength, 2.0f);
     movement_option_set(0, 1.0f);
 }
+
+TEST_F(player_fixture, CarryingAPickedObject) {
+    const int pick = 400, candidate = 301, viewer = 250;
+    cube_object(pick, 9, 9, 9, 0.5f, false);
+    cube_object(candidate, 0.8f, 0, 0, 0.5f, false);
+    cube_object(viewer, 0, 0, 0, 0.5f, false);
+    object_set_rotation(viewer, 0, 40, 50);
+    object_set_rotation(player, 0, 30, 0);
+    view_switch.object = viewer;
+    const int32_t list[] = {candidate, 0};
+    pick_state.enabled = 1;
+    pick_state.object = pick;
+    for (int n = 0; n < 2; ++n) pick_candidates[n] = list[n];
+
+    // The held pitch stays within 128..180 or 315..359.
+    const struct {
+        float pitch, pitch_after;
+    } cases[] = {{200, 315}, {100, 359}, {359.5f, 359}, {150, 150}, {330, 330}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pitch);
+        pick_state.hit = 0;
+        object_set_rotation(pick, c.pitch, 0, 0);
+        player_move();
+        EXPECT_EQ(pick_state.hit, 1);
+        EXPECT_EQ(object_header[pick].visible, 1);
+        EXPECT_EQ(object_header[player].visible, 0);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(position_of(pick)[k], position_of(player)[k]);
+        EXPECT_FLOAT_EQ(360.0f - rotation_of(pick)[0], c.pitch_after);
+        EXPECT_EQ(rotation_of(pick)[1], rotation_of(viewer)[1]);
+        EXPECT_EQ(rotation_of(pick)[2], rotation_of(viewer)[2]);
+    }
+
+    // Held at entry: the raised re-test misses the low candidate, and a look below the
+    // horizon lowers the player.
+    look_height_offset = -0.8f;
+    player_move();
+    EXPECT_EQ(pick_state.previous_hit, 0);
+    EXPECT_NEAR(position_of(player)[1], -0.02f, 1e-6f);
+
+    // Nothing touched: the pick object takes the player's angles.
+    position_of(candidate)[0] = 20.0f;
+    pick_state.hit = 0;
+    player_move();
+    EXPECT_EQ(pick_state.hit, 0);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(rotation_of(pick)[k], rotation_of(player)[k]);
+}
