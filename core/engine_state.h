@@ -729,3 +729,34 @@ struct text_line_record {
     int8_t font;     // 0..5, see draw_text; any other writes nothing
 };
 extern text_line_record text_lines[text_line_count];
+
+// ---------------------------------------------------------------------------
+// Player (core/player.cpp)
+// ---------------------------------------------------------------------------
+// Settings of the interactive controllers; change them through the setters of
+// core/player.h.
+extern int32_t player_object;         // moved by player_move and mouse_look; 200 at start
+extern uint8_t movement_model;        // mouse steers the player; player_move runs
+extern uint8_t mouse_look_mode;       // 1 ease the camera, 2 camera rig, else untouched
+extern uint8_t mouse_look_view;       // rig placement 0..9
+extern float walk_speed_factor;
+extern float walk_anim_factor;
+extern float turn_speed_factor;
+extern uint8_t player_move_switch;    // the c key crouches
+extern uint8_t jump_enabled;          // jumping and crouching allowed
+extern float jump_strength;
+extern const uint8_t strafe_on;       // compiled-in: strafe outside the first-person view
+extern const uint8_t walk_back_on;    // compiled-in: walk backward outside it
+extern const uint8_t look_height_on;  // compiled-in: mouse y moves the rig's look point
+extern const uint8_t mouse_turn_on;   // compiled-in: mouse x turns the player
+extern const uint8_t player_ground_follow_on;  // compiled-in: the player stands on the ground
+
+// State of the controllers, kept for the whole run.
+extern double player_walk_phase;   // walk-cycle keyframe position, 1.001 .. 4.999
+extern float jump_timer;           // 100 after a jump, down by 75 per second
+extern float eye_height;           // first-person eye height while crouching
+extern float standing_eye_height;
+extern uint8_t crouching;
+extern float look_height_offset;   // -3..3
+extern uint8_t mouse_turning;      // the last mouse turn was a real one
+extern float camera_fixed_eye[3];  // eye of rig placements 5 to 7 (world)

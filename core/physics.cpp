@@ -6,15 +6,12 @@
 
 #include "core/collision.h"
 #include "core/geometry.h"
-#include "core/player_deps.h"
+#include "core/player.h"
 #include "core/terrain_queries.h"
 #include "graphics/shadow_stage.h"
 
 float impact_threshold = 2.3f;
 float gravity[3] = {0.0f, -0.3f, 0.0f};
-
-// Stand-in until the player movement is linked in: the player is the default object.
-__attribute__((weak)) int32_t player_object = 200;
 
 namespace {
 

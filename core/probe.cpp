@@ -7,7 +7,7 @@
 #include "core/collision.h"
 #include "core/geometry.h"
 #include "core/object_table.h"
-#include "core/player_deps.h"
+#include "core/player.h"
 
 pick_state_record pick_state;
 int32_t pick_candidates[pick_candidate_count];

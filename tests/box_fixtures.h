@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/engine_state.h"
-#include "core/player_deps.h"
+#include "core/player.h"
 #include "graphics/shadow_stage.h"
 
 struct box_bounds {

@@ -296,7 +296,7 @@ TEST_F(CommandPoll, EveryFiftyFirstIdleCallReturnsOne) {
 
 TEST_F(CommandPoll, UnknownCodeIsDeletedAndLeavesTheAnswerAlone) {
     tree.write("bin/engine.out", "older answer\n");
-    for (const char* bytes : {"zb\n", "Zb\n", "\n", "", "A\n5\n", "ZBX\n"}) {
+    for (const char* bytes : {"zb\n", "Zb\n", "\n", "", "A\n5\n", "YZX\n"}) {
         request(bytes);
         EXPECT_EQ(command_file_poll(), 0) << bytes;
         EXPECT_FALSE(request_exists()) << bytes;

@@ -13,7 +13,7 @@
 #include "core/texture_registry.h"
 #include "show/command_file/command_file.h"
 #include "core/map_loader.h"
-#include "core/player_deps.h"
+#include "core/player.h"
 #include "core/terrain_queries.h"
 #include "graphics/terrain.h"
 #include "support/test_support.h"

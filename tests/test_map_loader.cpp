@@ -15,7 +15,7 @@
 #include "core/map_loader.h"
 #include "core/model_loader.h"
 #include "core/object_table.h"
-#include "core/player_deps.h"
+#include "core/player.h"
 #include "core/terrain_queries.h"
 #include "core/texture_registry.h"
 #include "model_fixtures.h"

@@ -20,6 +20,8 @@
 #include "core/console.h"
 #include "show/command_file/map_commands.h"
 #include "show/command_file/object_commands.h"
+#include "show/command_file/player_commands.h"
+#include "show/command_file/query_commands.h"
 #include "show/command_file/screen_commands.h"
 
 uint8_t command_poll_mode = 1;
@@ -76,6 +78,33 @@ constexpr command_entry command_entries[] = {
     {"QC", command_cell_texture},
     {"IC", command_shader_build},
     {"DA", command_music_play},
+    {"FC", command_camera_pose},
+    {"OA", command_camera_target},
+    {"WA", command_player_object},
+    {"NA", command_mouse_look_mode},
+    {"EC", command_mouse_look_view},
+    {"JB", command_movement_model},
+    {"BC", command_player_move_switch},
+    {"KB", command_walk_speed},
+    {"LB", command_walk_anim},
+    {"MB", command_turn_speed},
+    {"QB", command_movement_option},
+    {"WB", command_view_and_picking},
+    {"ZA", command_query_position},
+    {"AB", command_query_angles},
+    {"GC", command_query_camera},
+    {"DB", command_query_distance},
+    {"EB", command_query_object_distance},
+    {"TA", command_query_collision},
+    {"UA", command_query_touching},
+    {"DC", command_query_probe_object},
+    {"CC", command_query_probe_any},
+    {"NB", command_query_map_cell},
+    {"BB", command_query_keys},
+    {"CB", command_query_mouse},
+    {"XB", command_query_view},
+    {"YB", command_query_pick},
+    {"ZB", command_query_impact},
 };
 
 struct command_table_record {

@@ -11,7 +11,7 @@
 #include "graphics/frame_renderer.h"
 #include "graphics/shaders.h"
 #include "core/map_loader.h"
-#include "core/player_deps.h"
+#include "core/player.h"
 #include "core/terrain_queries.h"
 #include "graphics/terrain.h"
 
