@@ -136,9 +136,15 @@ TEST_F(queries, CollisionsAndProbes) {
     EXPECT_EQ(ask("UA\n300\n").answer, "0\n");
 }
 
-TEST_F(queries, MapCellsOutsideTheGridAnswerZero) {
-    for (const char* query : {"NB\n0\n5\n", "NB\n1024\n5\n", "NB\n5\n1023\n", "NB\n-1\n-1\n", "NB\n5\n5\n"})
+TEST_F(queries, MapCellsAnswerTheirObjectAndOutsideTheGridZero) {
+    cell_object_grid[5 * 1024 + 5] = 1003;
+    cell_object_grid[1023 * 1024 + 1022] = 1004;
+    cell_object_grid[5 * 1024 + 1023] = 1005;  // beyond the answered range
+    EXPECT_EQ(ask("NB\n5\n5\n").answer, "1003\n");
+    EXPECT_EQ(ask("NB\n1023\n1022\n").answer, "1004\n");
+    for (const char* query : {"NB\n0\n5\n", "NB\n1024\n5\n", "NB\n5\n1023\n", "NB\n-1\n-1\n", "NB\n6\n5\n"})
         EXPECT_EQ(ask(query).answer, "0\n") << query;
+    cell_object_grid[5 * 1024 + 5] = cell_object_grid[1023 * 1024 + 1022] = cell_object_grid[5 * 1024 + 1023] = 0;
 }
 
 TEST_F(queries, InputTables) {

@@ -136,8 +136,7 @@ int command_query_map_cell(const command_request* request, command_answer* answe
     int32_t a = 0, b = 0;
     if (parameter_index(request->lines[0], 1, 1023, &a) != 0 || parameter_index(request->lines[1], 1, 1022, &b) != 0)
         return answer_int(answer, 0);
-    // Map objects are not placed on cells yet: no cell holds an object.
-    return answer_int(answer, 0);
+    return answer_int(answer, cell_object_grid[a * 1024 + b]);
 }
 
 int command_query_keys(const command_request*, command_answer* answer) {
