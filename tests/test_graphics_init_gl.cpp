@@ -21,12 +21,6 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-int integer_of(GLenum name) {
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
-}
-
 }  // namespace
 
 TEST(GraphicsInitGl, StateTablesAndResources) {

@@ -33,25 +33,7 @@ constexpr int second_slot = 8;
 constexpr float sphere_radius = 0.8f;  // 102.4 pixels
 constexpr float object_depth = -5;
 
-int integer_of(GLenum name) {
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
-}
-
-GLuint texture_make(unsigned char r, unsigned char g, unsigned char b) {
-    const unsigned char texels[16] = {r, g, b, 255, r, g, b, 255, r, g, b, 255, r, g, b, 255};
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return name;
-}
-
-// Grey of the ramp texture at coordinate s: 32 texels, linear filter, repeating.
+// Grey of the ramp texture at coordinate s: 32 texels, linear filter, clamped.
 float ramp_at(float s) {
     const float u = s * 32 - 0.5f;
     const int i0 = static_cast<int>(std::floor(u));

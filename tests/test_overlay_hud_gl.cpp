@@ -24,12 +24,6 @@ namespace {
 constexpr int window_width = 640;
 constexpr int window_height = 480;
 
-int integer_of(GLenum name) {
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
-}
-
 struct rgb {
     int r, g, b;
 };

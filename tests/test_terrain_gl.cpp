@@ -36,24 +36,6 @@ constexpr int red_slot = 8;
 constexpr int blue_slot = 9;
 constexpr int map_cells = 64;
 
-GLuint texture_make(unsigned char r, unsigned char g, unsigned char b) {
-    const unsigned char texels[16] = {r, g, b, 255, r, g, b, 255, r, g, b, 255, r, g, b, 255};
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return name;
-}
-
-int integer_of(GLenum name) {
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
-}
-
 map_cell& cell(int i, int j) { return map_grid[i * map_grid_side + j]; }
 
 struct rgb {

@@ -16,12 +16,6 @@ namespace {
 constexpr int window_width = 256;
 constexpr int window_height = 256;
 
-int integer_of(GLenum name) {
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
-}
-
 struct lit_count {
     int any;       // pixels not black
     int coloured;  // pixels whose red is bright and whose green and blue are dark

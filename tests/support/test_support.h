@@ -54,5 +54,9 @@ bool x11_send_key(const char* keysym_name);
 
 // A GLUT window with a current context for GL tests; created once per process.
 void gl_context_open(int width = 256, int height = 256);
+// One integer of GL state (glGetIntegerv).
+int integer_of(unsigned int name);
+// A 2 x 2 texture of one colour, opaque, nearest filtering; unbound afterwards.
+unsigned int texture_make(unsigned char r, unsigned char g, unsigned char b);
 // RGBA bytes of the back buffer's rectangle, rows bottom-up.
 std::vector<unsigned char> gl_read_pixels(int x, int y, int width, int height);
