@@ -19,10 +19,6 @@
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-namespace {
-
-}  // namespace
-
 TEST(GraphicsInitGl, StateTablesAndResources) {
     gl_context_open(256, 256);
     // The engine's own textures, but no shader files: the built-in shader texts only.
