@@ -760,3 +760,22 @@ extern uint8_t crouching;
 extern float look_height_offset;   // -3..3
 extern uint8_t mouse_turning;      // the last mouse turn was a real one
 extern float camera_fixed_eye[3];  // eye of rig placements 5 to 7 (world)
+
+// ---------------------------------------------------------------------------
+// Voxel shadow grid (graphics/voxel_grid.cpp)
+// ---------------------------------------------------------------------------
+// A coarse volume of bytes around the eye: casters mark the cells behind their vertices
+// as seen from shadow light 0, receivers darken vertices in marked cells. Cell (i, j, k)
+// is at i x 4608 + j x 96 + k; index 0 of each axis is never used. 0 = clear, 255 marked.
+constexpr int voxel_grid_side_x = 96;
+constexpr int voxel_grid_side_y = 48;
+constexpr int voxel_grid_side_z = 96;
+constexpr int voxel_grid_cells = voxel_grid_side_x * voxel_grid_side_y * voxel_grid_side_z;
+
+extern uint8_t voxel_shadow_grid[voxel_grid_cells];
+extern float voxel_grid_origin[3];      // stored-frame point of the centre cell (48, 24, 48)
+extern const uint8_t voxel_shadows_on;  // compiled-in 0: origin, decay, receivers, self-lit
+extern const uint8_t voxel_marking_on;  // compiled-in 0: casters mark, and the decay runs
+extern float voxel_last_point[3];       // last point given to voxel_grid_mark_ray
+extern int8_t voxel_mark_phase;         // only every second new point marks
+extern uint16_t voxel_decay_phase;      // the marks fade on every second frame

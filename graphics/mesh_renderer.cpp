@@ -10,6 +10,7 @@
 #include "core/geometry.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/gl_state.h"
+#include "graphics/voxel_grid.h"
 
 draw_state_record draw_state = {0, 0, 0, 0, 0, {0, 0, 0}, 1.0f, 0, 0, 0, 0, 1, 1, 0, 2.15f, 0, {0, 0, 0}};
 int32_t bind_cache = 0;
@@ -59,15 +60,19 @@ GLuint texture_gl_name(int32_t slot) {
 
 struct loop_context {
     const float* modelview;
+    int object;  // for the voxel shadow hooks
 };
 
 void cel_loop(int64_t begin, int64_t end, void* context) {
-    const float* m = static_cast<loop_context*>(context)->modelview;
+    const auto* c = static_cast<loop_context*>(context);
+    const float* m = c->modelview;
     for (int64_t t = begin; t < end; ++t) {
         const float* f = triangle_pool[t]->f;
+        if (voxel_shadows_on) voxel_triangle_mark(c->object, f);
         for (int k = 0; k < 3; ++k, f += 8) {
             glMultiTexCoord2fARB(GL_TEXTURE0_ARB, f[0], f[1]);
-            glMultiTexCoord1fARB(GL_TEXTURE1_ARB, cel_intensity(m, f[2], f[3], f[4], cel_light_direction));
+            glMultiTexCoord1fARB(GL_TEXTURE1_ARB, voxel_shadows_on ? voxel_cel_intensity(c->object, m, f)
+                                                                   : cel_intensity(m, f[2], f[3], f[4], cel_light_direction));
             glVertex3fv(f + 5);
         }
     }
@@ -228,7 +233,7 @@ void immediate_way(int object, int64_t first, int64_t last, const float* modelvi
         loop = vertex_lighting_loop;
     }
 
-    loop_context context = {modelview};
+    loop_context context = {modelview, object};
     glBegin(GL_TRIANGLES);
     run_count = run_walk(first, last, leading_single, chunk_visible, &cull, loop, &context, run_tables);
     glEnd();
@@ -252,8 +257,9 @@ void immediate_way(int object, int64_t first, int64_t last, const float* modelvi
 
 void array_buffer_bind(int32_t name) { glBindBufferARB(GL_ARRAY_BUFFER_ARB, static_cast<GLuint>(name)); }
 
-// Recomputes the intensities of the owner's record for `mesh` from the modelview.
-void intensities_recompute(int owner, int mesh, int64_t first, int64_t last, const float* modelview) {
+// Recomputes the intensities of the owner's record for `mesh` from the modelview of a
+// draw of `object` (the owner or one of its clones).
+void intensities_recompute(int owner, int object, int mesh, int64_t first, int64_t last, const float* modelview) {
     mesh_buffer_entry& r = mesh_buffers[owner][mesh];
     const int64_t n = last - first + 1;
     if (r.vertex_count != 3 * n) return;  // built for another range
@@ -262,8 +268,10 @@ void intensities_recompute(int owner, int mesh, int64_t first, int64_t last, con
     float* out = intensities;
     for (int64_t t = first; t <= last; ++t) {
         const float* f = triangle_pool[t]->f;
+        if (voxel_shadows_on) voxel_triangle_mark(object, f);
         for (int k = 0; k < 3; ++k, f += 8)
-            *out++ = cel_intensity(modelview, f[2], f[3], f[4], cel_light_direction);
+            *out++ = voxel_shadows_on ? voxel_cel_intensity(object, modelview, f)
+                                      : cel_intensity(modelview, f[2], f[3], f[4], cel_light_direction);
     }
     if (r.intensity_valid == 1) {
         GLuint old = static_cast<GLuint>(r.intensity_buffer);
@@ -290,12 +298,12 @@ void cel_refresh(int object, int mesh, int64_t first, int64_t last, const float*
     if (!d.due) return;
     const int owner = buffer_owner(object);
     if (owner == object) {
-        intensities_recompute(object, mesh, first, last, modelview);
+        intensities_recompute(object, object, mesh, first, last, modelview);
         return;
     }
     // Many clones of one source share a single upload per frame.
     if (cel_upload_stamp[owner] != frame_byte) {
-        intensities_recompute(owner, mesh, first, last, modelview);
+        intensities_recompute(owner, object, mesh, first, last, modelview);
         cel_upload_stamp[owner] = frame_byte;
     }
     // Copied after the recompute, so the clone's records never name a deleted buffer.
