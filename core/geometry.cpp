@@ -39,36 +39,22 @@ int degree_index(float angle) {
 
 constexpr double radians_per_degree = 0.017453292519943295;
 
-// The three elementary turns; each uses the coordinates as they were before it.
-void turn_x(float* y, float* z, float degrees) {
+// One elementary turn in the plane of (a, b): a' = a cos - b sin, b' = b cos + a sin, from
+// the coordinates as they were before it. About x the pair is (y, z), about y (z, x),
+// about z (x, y).
+void turn(float* a, float* b, float degrees) {
     if (degrees == 0) return;
     wrap_degrees(&degrees);
-    const double a = degrees * radians_per_degree;
-    const double c = std::cos(a), s = std::sin(a);
-    const double y0 = *y, z0 = *z;
-    *y = float(y0 * c - z0 * s);
-    *z = float(z0 * c + y0 * s);
+    const double r = degrees * radians_per_degree;
+    const double c = std::cos(r), s = std::sin(r);
+    const double a0 = *a, b0 = *b;
+    *a = float(a0 * c - b0 * s);
+    *b = float(b0 * c + a0 * s);
 }
 
-void turn_y(float* x, float* z, float degrees) {
-    if (degrees == 0) return;
-    wrap_degrees(&degrees);
-    const double a = degrees * radians_per_degree;
-    const double c = std::cos(a), s = std::sin(a);
-    const double x0 = *x, z0 = *z;
-    *x = float(x0 * c + z0 * s);
-    *z = float(z0 * c - x0 * s);
-}
-
-void turn_z(float* x, float* y, float degrees) {
-    if (degrees == 0) return;
-    wrap_degrees(&degrees);
-    const double a = degrees * radians_per_degree;
-    const double c = std::cos(a), s = std::sin(a);
-    const double x0 = *x, y0 = *y;
-    *x = float(x0 * c - y0 * s);
-    *y = float(y0 * c + x0 * s);
-}
+void turn_x(float* y, float* z, float degrees) { turn(y, z, degrees); }
+void turn_y(float* x, float* z, float degrees) { turn(z, x, degrees); }
+void turn_z(float* x, float* y, float degrees) { turn(x, y, degrees); }
 
 float distance(float ax, float ay, float az, float bx, float by, float bz) {
     const float dx = ax - bx, dy = ay - by, dz = az - bz;
