@@ -158,6 +158,10 @@ TEST_F(win32_music, names_that_could_inject_commands_are_refused_or_quoted) {
                                       sizeof command),
               0);
     EXPECT_STREQ(command, "open \"x.mp3 alias 2 type waveaudio\" type MPEGVideo alias 1");
+    ASSERT_EQ(win32::mciSendStringA(command, nullptr, 0, nullptr), 0u);
+    EXPECT_EQ(win32::mci_device_query("1", nullptr, 0, nullptr, nullptr), 1);
+    EXPECT_EQ(win32::mci_device_query("2", nullptr, 0, nullptr, nullptr), 0);
+    win32::mci_devices_reset();
     win32::call_log_clear();
     ASSERT_EQ(win32::music_play("two words.ogg", 1, 0), 0);
     EXPECT_EQ(mci_sent(), (std::vector<std::string>{
