@@ -7,7 +7,7 @@ build=${1:-$here/build}
 shift || true
 
 packages=(
-  g++ cmake make pkg-config gzip
+  g++ cmake make pkg-config gzip locales
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri freeglut3-dev libglew-dev
   libx11-dev libxtst-dev libsdl1.2-dev libsdl-mixer1.2-dev
   libvorbis-dev libogg-dev libpng-dev
