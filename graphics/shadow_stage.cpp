@@ -487,7 +487,12 @@ void shadow_caster_draw(int object, uint32_t first, uint32_t last) {
     const uint8_t cull = cull_mode[object];
     cull_mode[object] = 1;
     glDisable(GL_ALPHA_TEST);
+    // Casters go into the depth map a little farther from the light than they are, so a
+    // lit surface never shades itself in stripes where its depth meets its own map value.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 4.0f);
     draw_mesh(first, last);
+    glDisable(GL_POLYGON_OFFSET_FILL);
     glEnable(GL_ALPHA_TEST);
     cull_mode[object] = cull;
     glShadeModel(GL_SMOOTH);

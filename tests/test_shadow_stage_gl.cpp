@@ -158,6 +158,23 @@ TEST_F(shadow_gl, CasterShadowDarkensTheReceiver) {
     render_targets_create();
 }
 
+TEST_F(shadow_gl, AReceiverThatAlsoCastsIsLitEvenlyOutsideTheShadow) {
+    // The wall in the depth map too: without an offset its own depth shades it in stripes.
+    shadow_scene();
+    shadow_caster_flag[300] = 1;
+    for (int frame = 0; frame < 2; ++frame) render_frame();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const auto reference = pixel_at(side / 5, side / 5);
+    EXPECT_GT(reference[0], 180);
+    int striped = 0;
+    for (int y = 8; y < side / 3; y += 6)
+        for (int x = 8; x < side / 3; x += 6)
+            if (std::abs(int(pixel_at(x, y)[0]) - int(reference[0])) > 20) ++striped;
+    EXPECT_EQ(striped, 0);
+    EXPECT_LT(pixel_at(side / 2, side / 2)[0], reference[0] - 80);  // the real shadow stays
+    shadow_caster_flag[300] = 0;
+}
+
 TEST_F(shadow_gl, LightViewLooksAtItsTargetAndTheEyeComesBack) {
     shadow_scene();
     const struct {
