@@ -101,8 +101,8 @@ void shadow_texture_set(int light, const float planes[16]) {
     glActiveTextureARB(GL_TEXTURE0_ARB);
 }
 
-// After a render-target pass: post_pass may leave its screen copy bound on unit 0, and
-// the mesh renderer takes a reset cache to mean that slot 0 (no texture) is bound.
+// After the screen effects, which bind their own textures: the mesh renderer takes a reset
+// cache to mean that slot 0 (no texture) is bound.
 void unit_zero_unbind() {
     glBindTexture(GL_TEXTURE_2D, 0);
     bind_cache_reset();
@@ -445,7 +445,6 @@ void shadow_view_open() {
     }
     camera_apply();
     post_pass(3);
-    unit_zero_unbind();
     glGetFloatv(GL_PROJECTION_MATRIX, shadow_light_matrices.projection);
     glGetFloatv(GL_MODELVIEW_MATRIX, shadow_light_matrices.modelview);
 }
@@ -456,7 +455,6 @@ int shadow_view_close() {
     camera_restore();
     camera_apply();
     post_pass(3);
-    unit_zero_unbind();
     float planes[16];
     shadow_texture_planes_of(shadow_light_matrices.projection, shadow_light_matrices.modelview,
                              copy_texture_size, render_square_side(), planes);
