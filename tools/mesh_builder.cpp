@@ -234,3 +234,20 @@ vec3 placement_world_point(const placement& place, vec3 local) {
     const vec3 stored = affine_point(placement_transform(place), local);
     return v3(stored.x, stored.y, -stored.z);
 }
+
+void shape_add_height_field(triangle_list& out, float x0, float x1, float z0, float z1, int steps_x, int steps_z,
+                            const std::function<float(float x, float z)>& height) {
+    surface_options o;
+    o.steps_s = steps_x;
+    o.steps_t = steps_z;
+    o.u1 = (x1 - x0) / 4.0f;
+    o.v1 = (z1 - z0) / 4.0f;
+    o.side = normal_side::up;
+    shape_add_surface(
+        out,
+        [&](float s, float t) {
+            const float x = lerp_f(x0, x1, s), z = lerp_f(z0, z1, t);
+            return v3(x, height(x, z), z);
+        },
+        o);
+}

@@ -27,6 +27,11 @@ struct surface_options {
 // normals from the surface's own derivatives.
 void shape_add_surface(triangle_list& out, const surface_point& at, const surface_options& options);
 
+// Ground over the rectangle x0..x1, z0..z1 at height(x, z): a steps_x x steps_z grid with
+// upward normals and the texture repeating every 4 units.
+void shape_add_height_field(triangle_list& out, float x0, float x1, float z0, float z1, int steps_x, int steps_z,
+                            const std::function<float(float x, float z)>& height);
+
 // A tube through the path points with a radius per point; the texture wraps u once
 // around and runs v along the path `v_repeat` times.
 void shape_add_tube(triangle_list& out, const std::vector<vec3>& path, const std::vector<float>& radii,

@@ -199,20 +199,7 @@ glm_model gravestone() {
 
 glm_model cemetery_ground() {
     triangle_list ground;
-    const float x0 = -30, x1 = 30, z0 = -18, z1 = 36;
-    surface_options o;
-    o.steps_s = 60;
-    o.steps_t = 54;
-    o.u1 = (x1 - x0) / 4.0f;
-    o.v1 = (z1 - z0) / 4.0f;
-    o.side = normal_side::up;
-    shape_add_surface(
-        ground,
-        [&](float s, float t) {
-            const float x = lerp_f(x0, x1, s), z = lerp_f(z0, z1, t);
-            return v3(x, cemetery_height(x, z), z);
-        },
-        o);
+    shape_add_height_field(ground, -30, 30, -18, 36, 60, 54, cemetery_height);
     // Old wooden crosses among the graves, leaning a little.
     triangle_list crosses;
     random_source r = random_seeded(151);

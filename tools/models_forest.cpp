@@ -324,20 +324,7 @@ glm_model grass_clump() {
 
 glm_model forest_ground() {
     triangle_list ground;
-    const float x0 = -36, x1 = 26, z0 = -14, z1 = 48;
-    surface_options o;
-    o.steps_s = 50;
-    o.steps_t = 50;
-    o.u1 = (x1 - x0) / 4.0f;
-    o.v1 = (z1 - z0) / 4.0f;
-    o.side = normal_side::up;
-    shape_add_surface(
-        ground,
-        [&](float s, float t) {
-            const float x = lerp_f(x0, x1, s), z = lerp_f(z0, z1, t);
-            return v3(x, forest_height(x, z), z);
-        },
-        o);
+    shape_add_height_field(ground, -36, 26, -14, 48, 50, 50, forest_height);
     glm_model model;
     model.comment_lines = {"talaj: the forest floor", "made by make_data_tree"};
     model.keyword_lines = {"nincskorvonal", "nincscellshading"};
