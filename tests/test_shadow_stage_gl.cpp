@@ -17,6 +17,7 @@
 #include "graphics/render_targets.h"
 #include "graphics/shadow_stage.h"
 #include "model_fixtures.h"
+#include "mesh_fixtures.h"
 #include "support/test_support.h"
 
 namespace {
@@ -80,24 +81,11 @@ struct shadow_gl : testing::Test {
     // A square of side 2 h facing +z at stored position (x, y, z), colour (r, g, b).
     void square(int slot, float x, float y, float z, float h, float r, float g, float b) {
         const int first = next_triangle;
-        const float corners[6][2] = {{-h, -h}, {h, -h}, {h, h}, {-h, -h}, {h, h}, {-h, h}};
-        for (int t = 0; t < 2; ++t) {
-            float* f = triangle_pool[first + t]->f;
-            for (int v = 0; v < 3; ++v) {
-                float* p = f + 8 * v;
-                p[0] = p[1] = 0;
-                p[2] = 0, p[3] = 0, p[4] = 1;
-                p[5] = corners[3 * t + v][0], p[6] = corners[3 * t + v][1], p[7] = 0;
-            }
-        }
+        quad_write(first, -h, -h, h, h, 0);
         next_triangle += 2;
         if (triangle_count < next_triangle) triangle_count = next_triangle;
-        object_header[slot].loaded = 1;
-        object_header[slot].visible = 1;
-        object_header[slot].mesh_count = 1;
+        object_mesh_set(slot, 1, first, first + 1);
         object_header[slot].cel_mode = 1;
-        mesh_record[slot][1].first_triangle = first;
-        mesh_record[slot][1].last_triangle = first + 1;
         object_set_position(slot, x, y, -z);
         object_set_rotation(slot, 0, 0, 0);
         object_set_colour_override(slot, r, g, b);
