@@ -10,12 +10,12 @@ jobs=$(nproc)
 (cd "$here/build" && ctest -j"$jobs" --output-on-failure)
 
 mkdir -p "$here/build"
-if ! "$here/scripts/fuzz.sh" 60 >"$here/build/fuzz.log" 2>&1; then
+if ! "$here/scripts/fuzz.sh" 90 >"$here/build/fuzz.log" 2>&1; then
   tail -n 60 "$here/build/fuzz.log"
-  echo "fuzzing the command-file reader failed"
+  echo "fuzzing failed"
   exit 1
 fi
-grep -E '^Done [0-9]+ runs' "$here/build/fuzz.log" || true
+grep -E '^fuzz_' "$here/build/fuzz.log" || true
 
 "$here/scripts/setup.sh" "$here/build-asan" -DENGINE_SANITIZE=ON -DENGINE_BUILD_SSE=OFF -DENGINE_BUILD_BENCHMARKS=OFF
 (cd "$here/build-asan" && ctest -j"$jobs" --output-on-failure)

@@ -18,8 +18,9 @@ inline void pool_ready() {
     pool_reserve();
 }
 
-// Empties every slot that holds anything, as at start, and the loader's numbering.
-inline void models_reset() {
+// Empties every slot that holds anything, as at start, and the loader's numbering; the
+// keyframes of models keyframe_first..keyframe_end-1 (all of them unless asked).
+inline void models_reset(int keyframe_first = 0, int keyframe_end = model_slot_count) {
     for (int s = 0; s < object_slot_count; ++s) {
         if (object_header[s].loaded == 0 && object_header[s].mesh_count == 0 && clone_source[s] == 0)
             continue;
@@ -30,7 +31,7 @@ inline void models_reset() {
         clone_source[s] = 0;
         flat_shadow_flag[s] = shadow_caster_flag[s] = 0;
     }
-    for (int m = 0; m < model_slot_count; ++m) {
+    for (int m = keyframe_first; m < keyframe_end; ++m) {
         keyframe_free(m);
         keyframe_counts[m] = 0;
         anim_state[m] = {};
