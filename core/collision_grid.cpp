@@ -20,8 +20,7 @@ constexpr int64_t gather_cells_max = 216;
 constexpr double cell_number_limit = 1 << 30;
 
 enum placement : uint8_t {
-    placed_out,     // not part of the grid
-    placed_none,    // part of it, but never touches anything
+    placed_none,    // never touches anything
     placed_cells,   // in the cells of cell_low..cell_high
     placed_always,  // handed out to every gather
 };
@@ -40,7 +39,9 @@ int32_t cell_high[object_slot_count][3];
 
 // Members ascending; they never change between builds, only their places do.
 int16_t members[object_slot_count];
+uint8_t member[object_slot_count];
 int member_count = 0;
+bool cells_ready = false;
 
 int16_t always_list[object_slot_count];
 int16_t always_index[object_slot_count];
@@ -52,9 +53,25 @@ int32_t bucket_heads[bucket_count_max];
 uint32_t bucket_mask = bucket_count_min - 1;
 double cells_per_unit = 1.0;
 
+// The union of the members' hulls, kept up by the build; an update makes it stale.
+collision_hull extent_box;
+bool extent_any = false;
+bool extent_stale = false;
+
 // Gathers mark the objects they have seen, so an object in several cells comes once.
 uint32_t seen_mark[object_slot_count];
 uint32_t seen_current = 0;
+
+// Adds a hull to the extent; an axis without a number to it leaves the object out: it
+// never touches anything.
+void extent_add(const collision_hull& h) {
+    if (!(h.min[0] <= h.max[0] && h.min[1] <= h.max[1] && h.min[2] <= h.max[2])) return;
+    for (int k = 0; k < 3; ++k) {
+        if (!extent_any || h.min[k] < extent_box.min[k]) extent_box.min[k] = h.min[k];
+        if (!extent_any || h.max[k] > extent_box.max[k]) extent_box.max[k] = h.max[k];
+    }
+    extent_any = true;
+}
 
 uint32_t bucket_of(int32_t x, int32_t y, int32_t z) {
     const uint32_t h = (uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u) ^ (uint32_t(z) * 83492791u);
@@ -165,38 +182,56 @@ int gather_by_list(collision_hull_kind kind, const collision_hull& hull, int ski
     return n;
 }
 
-}  // namespace
-
-void collision_grid_build(int skip) {
-    std::memset(placements, 0, sizeof(placements));
-    member_count = 0;
-    always_count = 0;
-    double size_sum = 0;
-    int sized = 0;
-    for (int k = 0; k < object_slot_count; ++k) {
-        if (k == skip || !solid_flag[k] || object_header[k].loaded != 1) continue;
-        members[member_count++] = int16_t(k);
-        kinds[k] = collision_hull_of(k, &hulls[k]);
-        if (kinds[k] != hull_box) continue;
-        const collision_hull& h = hulls[k];
-        const double size = std::max({double(h.max[0]) - h.min[0], double(h.max[1]) - h.min[1],
-                                      double(h.max[2]) - h.min[2]});
-        size_sum += size;
-        ++sized;
-    }
-    const double cell = sized > 0 ? 2.0 * size_sum / sized : 0.0;
-    cells_per_unit = cell > 0 && std::isfinite(cell) && std::isfinite(1.0 / cell) ? 1.0 / cell : 1.0;
-
+// The cells are filled at the first gather after a build: a probe that passes every
+// target by never needs them.
+void cells_make() {
     uint32_t buckets = bucket_count_min;
     while (buckets < bucket_count_max && buckets < 4u * uint32_t(member_count)) buckets *= 2;
     bucket_mask = buckets - 1;
     std::fill(bucket_heads, bucket_heads + buckets, -1);
+    always_count = 0;
     for (int m = 0; m < member_count; ++m) place(members[m]);
+    cells_ready = true;
+}
+
+}  // namespace
+
+void collision_grid_build(int skip) {
+    std::memset(member, 0, sizeof(member));
+    member_count = 0;
+    extent_any = false;
+    double size_sum = 0;
+    int sized = 0;
+    static_assert(object_slot_count % 8 == 0, "the flags are read eight at a time");
+    for (int word = 0; word < object_slot_count; word += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, &solid_flag[word], sizeof(eight));
+        if (eight == 0) continue;  // most slots hold nothing solid
+        for (int k = word; k < word + 8; ++k) {
+            if (k == skip || !solid_flag[k] || object_header[k].loaded != 1) continue;
+            members[member_count++] = int16_t(k);
+            member[k] = 1;
+            kinds[k] = collision_hull_of(k, &hulls[k]);
+            if (kinds[k] != hull_none) extent_add(hulls[k]);
+            if (kinds[k] != hull_box) continue;
+            const collision_hull& h = hulls[k];
+            const double size = std::max({double(h.max[0]) - h.min[0], double(h.max[1]) - h.min[1],
+                                          double(h.max[2]) - h.min[2]});
+            size_sum += size;
+            ++sized;
+        }
+    }
+    const double cell = sized > 0 ? 2.0 * size_sum / sized : 0.0;
+    cells_per_unit = cell > 0 && std::isfinite(cell) && std::isfinite(1.0 / cell) ? 1.0 / cell : 1.0;
+    cells_ready = false;
+    extent_stale = false;
 }
 
 void collision_grid_update(int object) {
-    if (object < 0 || object >= object_slot_count || placements[object] == placed_out) return;
+    if (object < 0 || object >= object_slot_count || !member[object]) return;
+    extent_stale = true;
     kinds[object] = collision_hull_of(object, &hulls[object]);
+    if (!cells_ready) return;
     int32_t low[3], high[3];
     const placement now = placement_of(object, low, high);
     if (now == placements[object]) {
@@ -211,6 +246,7 @@ void collision_grid_update(int object) {
 
 int collision_grid_gather(collision_hull_kind kind, const collision_hull& hull, int skip, int16_t* out) {
     if (kind == hull_none) return 0;
+    if (!cells_ready) cells_make();
     int32_t low[3], high[3];
     if (kind == hull_wild || !cells_of(hull, low, high))
         return gather_by_list(kind, hull, skip, out);
@@ -242,20 +278,15 @@ int collision_grid_below(int slot, int skip) {
 }
 
 bool collision_grid_extent(collision_hull* extent) {
-    bool any = false;
-    for (int m = 0; m < member_count; ++m) {
-        const int k = members[m];
-        if (kinds[k] == hull_none) continue;
-        const collision_hull& h = hulls[k];
-        if (!(h.min[0] <= h.max[0] && h.min[1] <= h.max[1] && h.min[2] <= h.max[2])) continue;
-        for (int a = 0; a < 3; ++a) {
-            if (!any || h.min[a] < extent->min[a]) extent->min[a] = h.min[a];
-            if (!any || h.max[a] > extent->max[a]) extent->max[a] = h.max[a];
-        }
-        any = true;
+    if (extent_stale) {
+        extent_any = false;
+        for (int m = 0; m < member_count; ++m)
+            if (kinds[members[m]] != hull_none) extent_add(hulls[members[m]]);
     }
-    if (any) extent->finite = std::isfinite(extent->min[0]) && std::isfinite(extent->min[1]) &&
-                              std::isfinite(extent->min[2]) && std::isfinite(extent->max[0]) &&
-                              std::isfinite(extent->max[1]) && std::isfinite(extent->max[2]);
-    return any;
+    if (!extent_any) return false;
+    *extent = extent_box;
+    extent->finite = true;
+    for (int k = 0; k < 3; ++k)
+        extent->finite = extent->finite && std::isfinite(extent->min[k]) && std::isfinite(extent->max[k]);
+    return true;
 }

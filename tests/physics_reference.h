@@ -1,9 +1,13 @@
 // The physics step and the probe queries as they were before the broad phase: every
 // object tested against every other, every step of a march tested. The tests compare the
-// engine's answers and tables with these; the benchmark times both.
+// engine's answers and tables with these; the benchmark times both. Also a copy of every
+// table the step writes, to run both from the same place.
 #pragma once
 
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/collision.h"
 #include "core/geometry.h"
@@ -12,6 +16,60 @@
 #include "core/probe.h"
 #include "core/terrain_queries.h"
 #include "graphics/shadow_stage.h"
+
+// Every table the step writes, copied whole.
+struct physics_tables {
+    std::vector<object_header_entry> header{object_slot_count};
+    std::vector<mesh_transform_entry> transform{object_slot_count};  // record 0 of each slot
+    mesh_bounds_entry slab{};
+    std::vector<float> velocity = std::vector<float>(3 * object_slot_count);
+    std::vector<uint8_t> sides = std::vector<uint8_t>(sizeof(contact_side));
+    uint16_t hit_mesh = 0;
+    uint8_t event = 0;
+    colour_fade_record fade{};
+};
+
+inline void tables_save(physics_tables* t) {
+    std::memcpy(t->header.data(), object_header, sizeof(object_header));
+    for (int s = 0; s < object_slot_count; ++s) t->transform[s] = mesh_transform[s][0];
+    t->slab = mesh_bounds[pushout_slab][1];
+    std::memcpy(t->velocity.data(), object_velocity, sizeof(object_velocity));
+    std::memcpy(t->sides.data(), contact_side, sizeof(contact_side));
+    t->hit_mesh = last_hit_mesh;
+    t->event = impact_event;
+    t->fade = colour_fade;
+}
+
+inline void tables_load(const physics_tables& t) {
+    std::memcpy(object_header, t.header.data(), sizeof(object_header));
+    for (int s = 0; s < object_slot_count; ++s) mesh_transform[s][0] = t.transform[s];
+    mesh_bounds[pushout_slab][1] = t.slab;
+    std::memcpy(object_velocity, t.velocity.data(), sizeof(object_velocity));
+    std::memcpy(contact_side, t.sides.data(), sizeof(contact_side));
+    last_hit_mesh = t.hit_mesh;
+    impact_event = t.event;
+    colour_fade = t.fade;
+}
+
+// The first difference, bit for bit; empty when there is none.
+inline std::string tables_difference(const physics_tables& a, const physics_tables& b) {
+    for (int s = 0; s < object_slot_count; ++s) {
+        if (std::memcmp(&a.header[s], &b.header[s], sizeof(a.header[s])))
+            return "header of " + std::to_string(s);
+        if (std::memcmp(&a.transform[s], &b.transform[s], sizeof(a.transform[s])))
+            return "place of " + std::to_string(s);
+        if (std::memcmp(&a.velocity[3 * s], &b.velocity[3 * s], 3 * sizeof(float)))
+            return "velocity of " + std::to_string(s);
+        if (std::memcmp(&a.sides[s * mesh_slot_count], &b.sides[s * mesh_slot_count], mesh_slot_count))
+            return "contact sides of " + std::to_string(s);
+    }
+    if (std::memcmp(&a.slab, &b.slab, sizeof(a.slab))) return "the slab";
+    if (a.hit_mesh != b.hit_mesh)
+        return "last_hit_mesh " + std::to_string(a.hit_mesh) + " against " + std::to_string(b.hit_mesh);
+    if (a.event != b.event) return "impact_event";
+    if (std::memcmp(&a.fade, &b.fade, sizeof(a.fade))) return "colour_fade";
+    return "";
+}
 
 namespace reference {
 
