@@ -138,7 +138,7 @@ placement placement_of(int slot, int32_t* low, int32_t* high) {
     if (kinds[slot] == hull_wild) return placed_always;
     if (!cells_of(hulls[slot], low, high)) return placed_always;
     for (int k = 0; k < 3; ++k)
-        if (high[k] - low[k] >= cells_per_axis_max) return placed_always;
+        if (int64_t(high[k]) - low[k] >= cells_per_axis_max) return placed_always;
     return placed_cells;
 }
 
