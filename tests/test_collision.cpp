@@ -204,12 +204,12 @@ std::string gather_faults(int a) {
 }  // namespace
 
 TEST_F(collision, TheGridHandsOutEveryObjectThatTouches) {
-    const scene_spec scenes[] = {
+    const scene_plan scenes[] = {
         {11, 600, 25, 8, 0.1f, 2.0f, 30, true},
         {12, 300, 400, 30, 0.02f, 9.0f, 30, true},
     };
-    for (const auto& spec : scenes) {
-        random_scene_build(spec);
+    for (const auto& plan : scenes) {
+        random_scene_build(plan);
         // A chain of cubes that touch only at faces, edges and corners.
         for (int n = 0; n < 30; ++n) cube_object(7900 + n, float(n), float(n / 10), float((n / 5) % 2));
         collision_grid_build(-1);
@@ -217,10 +217,10 @@ TEST_F(collision, TheGridHandsOutEveryObjectThatTouches) {
             for (int a = 0; a < object_slot_count; ++a) {
                 if (!object_header[a].loaded) continue;
                 const std::string faults = gather_faults(a);
-                EXPECT_EQ(faults, "") << "scene " << spec.seed << " object " << a << " pass " << pass;
+                EXPECT_EQ(faults, "") << "scene " << plan.seed << " object " << a << " pass " << pass;
             }
             // The movers go elsewhere, some across cells, some far off, one to nowhere.
-            scene_random rng{spec.seed};
+            scene_random rng{plan.seed};
             for (int a = 0; a < object_slot_count; ++a) {
                 if (!physics_flag[a]) continue;
                 float* p = position_of(a);

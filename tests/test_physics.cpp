@@ -270,7 +270,7 @@ std::string step_against_reference(int frames) {
 }  // namespace
 
 TEST_F(physics, TheStepMatchesThePlainScanOnRandomScenes) {
-    const scene_spec scenes[] = {
+    const scene_plan scenes[] = {
         // crowded: many contacts per body, restarts and the scan limit
         {1, 300, 12, 6, 0.3f, 1.5f, 40, true},
         {2, 400, 20, 8, 0.2f, 2.0f, 60, true},
@@ -279,9 +279,9 @@ TEST_F(physics, TheStepMatchesThePlainScanOnRandomScenes) {
         {4, 800, 300, 20, 0.05f, 6.0f, 50, true},
         {5, 2000, 150, 20, 0.5f, 2.5f, 30, true},
     };
-    for (const auto& spec : scenes) {
-        random_scene_build(spec);
-        EXPECT_EQ(step_against_reference(spec.objects > 1000 ? 25 : 60), "") << "scene " << spec.seed;
+    for (const auto& plan : scenes) {
+        random_scene_build(plan);
+        EXPECT_EQ(step_against_reference(plan.objects > 1000 ? 25 : 60), "") << "scene " << plan.seed;
     }
 }
 

@@ -209,13 +209,13 @@ TEST_F(probe, TheProbeAsItsOwnTargetAnswersAsThePlainMarch) {
 }
 
 TEST_F(probe, AnswersMatchThePlainMarchOnRandomCases) {
-    const scene_spec scenes[] = {
+    const scene_plan scenes[] = {
         {21, 200, 30, 10, 0.1f, 2.0f, 0, true},
         {22, 60, 200, 40, 0.5f, 8.0f, 0, true},
     };
-    for (const auto& spec : scenes) {
-        random_scene_build(spec);
-        scene_random rng{spec.seed};
+    for (const auto& plan : scenes) {
+        random_scene_build(plan);
+        scene_random rng{plan.seed};
         for (int trial = 0; trial < 200; ++trial) {
             // Mostly objects of the scene, solid or not; now and then any slot, the slab
             // or the probe itself.
@@ -226,8 +226,8 @@ TEST_F(probe, AnswersMatchThePlainMarchOnRandomCases) {
             if (rng.chance(4)) object = pushout_slab;
             if (rng.chance(4)) object = probe_object;
 
-            const float start[3] = {rng.real(-20, spec.width + 20), rng.real(-5, spec.height + 5),
-                                    rng.real(-20, spec.width + 20)};
+            const float start[3] = {rng.real(-20, plan.width + 20), rng.real(-5, plan.height + 5),
+                                    rng.real(-20, plan.width + 20)};
             // Headings along the axes come often (a coordinate that never moves), and
             // headings at the object's centre.
             float pitch = rng.chance(30) ? float(90 * int(rng.next() % 4)) : rng.real(-90, 90);
