@@ -2,6 +2,9 @@
 // object's mesh box, written on the reserved slot 6, tell which face the mover crosses.
 #include "core/collision.h"
 
+#include <cmath>
+#include <limits>
+
 uint16_t last_hit_mesh = 0;
 
 namespace {
@@ -117,6 +120,39 @@ void pushout(int a, int i, int b, int j) {
 bool axis_overlaps(float amin, float amax, float bmin, float bmax) {
     return (bmin <= amin && bmax >= amin) || (bmin <= amax && bmax >= amax) ||
            (bmin >= amin && bmin <= amax) || (bmax >= amin && bmax <= amax);
+}
+
+collision_hull_kind collision_hull_of(int object, collision_hull* hull) {
+    if (!slot_valid(object)) return hull_none;
+    const int count = mesh_count_of(object);
+    if (count == 0) return hull_none;
+    const float* p = mesh_transform[object][0].position;
+    for (int k = 0; k < 3; ++k) {
+        hull->min[k] = std::numeric_limits<float>::infinity();
+        hull->max[k] = -std::numeric_limits<float>::infinity();
+    }
+    hull->finite = true;
+    // Both ends of every mesh count: a reversed interval (min above max) still meets
+    // others through either end, and an end that is not a number never meets anything.
+    for (int m = 1; m <= count; ++m) {
+        const mesh_bounds_entry& b = mesh_bounds[object][m];
+        for (int k = 0; k < 3; ++k) {
+            const float ends[2] = {p[k] + b.min[k], p[k] + b.max[k]};
+            for (float v : ends) {
+                if (!std::isfinite(v)) hull->finite = false;
+                if (std::isnan(v)) continue;
+                if (v < hull->min[k]) hull->min[k] = v;
+                if (v > hull->max[k]) hull->max[k] = v;
+            }
+        }
+    }
+    return hull->finite ? hull_box : hull_wild;
+}
+
+bool collision_hulls_meet(const collision_hull& a, const collision_hull& b) {
+    for (int k = 0; k < 3; ++k)
+        if (!(a.min[k] <= b.max[k] && b.min[k] <= a.max[k])) return false;
+    return true;
 }
 
 uint8_t collision_test(int a, int b, uint8_t resolve, uint8_t keep, int first_mesh) {

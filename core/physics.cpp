@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/collision.h"
+#include "core/collision_grid.h"
 #include "core/geometry.h"
 #include "core/player.h"
 #include "core/terrain_queries.h"
@@ -22,24 +23,59 @@ constexpr float bounce_restitution = 0.34f;
 
 bool obstacle(int k) { return solid_flag[k] && object_header[k].loaded == 1; }
 
-// Pushes i out of every solid object it touches, mesh after mesh. Five contacted
-// objects restart the scan, so that an object wedged between several is looked at
-// again from its new place; six scans end it.
+// Candidates of the pair scan, ascending: the solid objects the grid cannot rule out for
+// i where it stands now.
+int16_t scan_candidates[object_slot_count];
+
+int scan_candidates_gather(int i) {
+    collision_hull hull;
+    const collision_hull_kind kind = collision_hull_of(i, &hull);
+    return collision_grid_gather(kind, hull, i, scan_candidates);
+}
+
+// Pushes i out of every solid object it touches, mesh after mesh, in slot order. Five
+// contacted objects restart the scan, so that an object wedged between several is looked
+// at again from its new place; six scans end it.
+//
+// Only the grid's candidates are tested: any other object would miss, and a miss changes
+// nothing but last_hit_mesh. Every contact moves i, so the candidates are gathered again
+// from where it went and the scan goes on after the contacted slot.
 void pair_scan(int i) {
+    const int top = collision_grid_below(object_slot_count, i);
+    int count = scan_candidates_gather(i);
+    int c = 0;
+    int next = 0;          // the slot a scan of every object would look at next
+    int last_tested = -1;  // in the current scan
     int scan = 1;
     int hits = 0;
-    for (int k = 0; k < object_slot_count; ++k) {
-        if (k == i || !obstacle(k)) continue;
+    for (;;) {
+        while (c < count && scan_candidates[c] < next) ++c;
+        if (c == count) break;
+        const int k = scan_candidates[c];
+        last_tested = k;
         last_hit_mesh = 0;
-        if (!collision_test(i, k, 1, 0, 1)) continue;
+        if (!collision_test(i, k, 1, 0, 1)) {
+            ++c;
+            continue;
+        }
         for (int n = 0; n < repeat_test_limit && last_hit_mesh <= collision_mesh_last; ++n)
             if (!collision_test(i, k, 1, 0, last_hit_mesh + 1)) break;
+        next = k + 1;
         if (++hits > pair_hits_per_scan) {
             if (scan == pair_scan_limit) return;
             ++scan;
             hits = 0;
-            k = -1;
+            next = 0;
+            last_tested = -1;
         }
+        count = scan_candidates_gather(i);
+        c = 0;
+    }
+    // A scan of every object would end on a miss against the highest one, which leaves
+    // last_hit_mesh at that object's mesh count: the same test, repeated here.
+    if (top >= 0 && last_tested != top) {
+        last_hit_mesh = 0;
+        collision_test(i, top, 1, 0, 1);
     }
 }
 
@@ -128,8 +164,14 @@ bool touches_any(int o) {
 void physics_step() {
     const double r = step_rate;
     if (!(r > 0) || !std::isfinite(r)) return;  // a broken clock moves nothing
-    for (int i = 1; i < object_slot_count; ++i)
-        if (solid_flag[i] && physics_flag[i] && object_header[i].loaded == 1) object_step(i, r);
+    // Objects step one after another and each meets the others where they are now: the
+    // grid follows every object as soon as its step is done.
+    collision_grid_build(-1);
+    for (int i = 1; i < object_slot_count; ++i) {
+        if (!(solid_flag[i] && physics_flag[i] && object_header[i].loaded == 1)) continue;
+        object_step(i, r);
+        collision_grid_update(i);
+    }
 }
 
 void collision_step_up(int o) {

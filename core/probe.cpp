@@ -3,8 +3,10 @@
 #include "core/probe.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/collision.h"
+#include "core/collision_grid.h"
 #include "core/geometry.h"
 #include "core/object_table.h"
 #include "core/player.h"
@@ -34,7 +36,8 @@ void visible_set(int object, int value) {
 }
 
 struct probe_march {
-    float direction[3];  // stored frame
+    float start[3];  // stored frame, after the offset
+    float step[3];   // one move: half_size along the direction
     float half_size;
     int steps;
 };
@@ -59,21 +62,28 @@ bool probe_prepare(float x, float y, float z, float pitch, float yaw, float roll
     rotation[2] = stored_of(roll);
 
     const double a = pitch * radians_per_degree, b = yaw * radians_per_degree;
-    march->direction[0] = float(std::cos(a) * std::sin(b));
-    march->direction[1] = float(std::sin(a));
-    march->direction[2] = float(-std::cos(a) * std::cos(b));
+    const float direction[3] = {float(std::cos(a) * std::sin(b)), float(std::sin(a)),
+                                float(-std::cos(a) * std::cos(b))};
     march->half_size = half_size;
-    march->steps = steps < probe_step_limit ? steps : probe_step_limit;
-    for (int k = 0; k < 3; ++k) p[k] += offset * march->direction[k];
+    march->steps = steps;
+    for (int k = 0; k < 3; ++k) {
+        p[k] += offset * direction[k];
+        march->start[k] = p[k];
+        march->step[k] = half_size * direction[k];
+    }
     // A non-finite start, heading or size never touches anything: no march at all.
     for (int k = 0; k < 3; ++k)
-        if (!std::isfinite(p[k]) || !std::isfinite(march->direction[k])) return false;
-    return std::isfinite(half_size) && march->steps > 0;
+        if (!std::isfinite(p[k]) || !std::isfinite(direction[k])) return false;
+    return std::isfinite(half_size) && steps > 0;
 }
 
-void probe_advance(const probe_march& march) {
+void probe_place(const float* at) {
     float* p = mesh_transform[probe_object][0].position;
-    for (int k = 0; k < 3; ++k) p[k] += march.half_size * march.direction[k];
+    for (int k = 0; k < 3; ++k) p[k] = at[k];
+}
+
+void probe_position_after(const probe_march& march, int64_t n, float* at) {
+    for (int k = 0; k < 3; ++k) at[k] = probe_axis_after(march.start[k], march.step[k], n);
 }
 
 void probe_park() {
@@ -84,21 +94,202 @@ void probe_park() {
     rotation[0] = rotation[1] = rotation[2] = 360.0f;
 }
 
-// Solid, loaded objects other than the probe, ascending; the march changes none of
-// them, so the list is made once per query.
-int16_t probe_targets[object_slot_count];
+// The cube's interval on one axis with its centre at x, from the sums the collision
+// test makes.
+void probe_interval(float x, int axis, float* low, float* high) {
+    const mesh_bounds_entry& box = mesh_bounds[probe_object][1];
+    const float a = x + box.min[axis], b = x + box.max[axis];
+    *low = a < b ? a : b;
+    *high = a < b ? b : a;
+}
+
+// The first n in 0..limit - 1 where a test that turns true once and stays true holds;
+// limit when it never does.
+template <typename test_fn>
+int64_t first_true(int64_t limit, test_fn test) {
+    int64_t low = 0, high = limit;
+    while (low < high) {
+        const int64_t mid = low + (high - low) / 2;
+        if (test(mid)) {
+            high = mid;
+        } else {
+            low = mid + 1;
+        }
+    }
+    return low;
+}
+
+// The steps first..last of the march (within 1..steps) outside which the cube lies
+// wholly beside the box on some axis; false when there are none. Each coordinate of the
+// march only ever moves one way (adding the same float again never turns back), so on
+// each axis the cube is beside the box for a run of first steps, or of last steps, or
+// both, and the steps in between are found by bisection.
+bool probe_window(const probe_march& march, const collision_hull& box, int64_t* first, int64_t* last) {
+    const int64_t limit = int64_t(march.steps) + 1;
+    int64_t from = 1, to = march.steps;
+    for (int k = 0; k < 3; ++k) {
+        auto below = [&](int64_t n) {
+            float low, high;
+            probe_interval(probe_axis_after(march.start[k], march.step[k], n), k, &low, &high);
+            return high < box.min[k];
+        };
+        auto above = [&](int64_t n) {
+            float low, high;
+            probe_interval(probe_axis_after(march.start[k], march.step[k], n), k, &low, &high);
+            return low > box.max[k];
+        };
+        int64_t enter = 0, leave = limit;
+        if (march.step[k] > 0) {
+            enter = first_true(limit, [&](int64_t n) { return !below(n); });
+            leave = first_true(limit, above);
+        } else if (march.step[k] < 0) {
+            enter = first_true(limit, [&](int64_t n) { return !above(n); });
+            leave = first_true(limit, below);
+        } else if (below(0) || above(0)) {
+            return false;
+        }
+        if (enter > from) from = enter;
+        if (leave - 1 < to) to = leave - 1;
+    }
+    *first = from;
+    *last = to;
+    return from <= to;
+}
+
+// Marches through the window of steps where the cube may reach the box, calling hit_at
+// after each move until it reports contact. A march that stands still (every coordinate
+// too large for its step) has nothing new to meet and ends.
+template <typename hit_fn>
+uint8_t probe_walk(const probe_march& march, const collision_hull& box, hit_fn hit_at) {
+    int64_t first = 0, last = 0;
+    if (!probe_window(march, box, &first, &last)) return 0;
+    float at[3];
+    probe_position_after(march, first, at);
+    for (int64_t s = first; s <= last; ++s) {
+        probe_place(at);
+        ++probe_steps_tested;
+        if (hit_at()) return 1;
+        bool moved = false;
+        for (int k = 0; k < 3; ++k) {
+            const float next = at[k] + march.step[k];
+            moved = moved || next != at[k];
+            at[k] = next;
+        }
+        if (!moved) return 0;
+    }
+    return 0;
+}
+
+constexpr uint16_t mesh_unset = 0xFFFF;  // never a mesh number
+
+// Candidates of one step of probe_hits_any, ascending.
+int16_t probe_candidates[object_slot_count];
+
+// 2^e for the exponents of floats, built straight from the bits of a double.
+double power_of_two(int e) {
+    const uint64_t bits = uint64_t(e + 1023) << 52;
+    double d;
+    std::memcpy(&d, &bits, sizeof(d));
+    return d;
+}
+
+// The magnitudes that share one float spacing around |x|: [low, high), with the spacing.
+// Below 2^-125 the spacing is the smallest one throughout.
+void spacing_region(float x, double* low, double* high, double* spacing) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof(bits));
+    const int exponent = int((bits >> 23) & 0xFF) - 127;  // of |x| in 2^e .. 2^(e+1)
+    if (exponent < -126) {  // the smallest floats: one spacing all the way up to 2^-125
+        *low = 0;
+        *high = 0x1p-125;
+        *spacing = 0x1p-149;
+        return;
+    }
+    *low = power_of_two(exponent);
+    *high = power_of_two(exponent + 1);
+    *spacing = power_of_two(exponent - 23);
+}
+
+// True when the exact sum x + step lies inside x's spacing region, a spacing away from
+// both ends, on x's side of zero.
+bool step_inside_region(float x, float step) {
+    if (x == 0) return false;
+    double low, high, u;
+    spacing_region(x, &low, &high, &u);
+    const double sum = (x < 0 ? -1.0 : 1.0) * (double(x) + double(step));
+    return sum >= low + u && sum <= high - u;
+}
 
 }  // namespace
+
+int64_t probe_steps_tested = 0;
+
+// Inside one spacing region every sum rounds to a multiple of the spacing u. With step
+// = (n + f) u the result moves by round(n + f) u whatever x is, unless f is one half:
+// then the tie goes to the even multiple, so after one such step x is even and every
+// further step moves it by the same even count. Two steps inside the region therefore
+// fix the move of all the following ones while their sums stay inside, and those are
+// taken at once. Each region is crossed with a few single steps and one jump.
+float probe_axis_after(float x, float step, int64_t n) {
+    int inside = 0;  // consecutive single steps whose sums stayed inside one region
+    float previous = x;
+    while (n > 0) {
+        if (inside >= 2) {
+            inside = 0;
+            const double sign = x < 0 ? -1.0 : 1.0;
+            const double move = sign * (double(x) - double(previous));
+            const double at = sign * double(x), d = sign * double(step);
+            double low, high, u;
+            spacing_region(x, &low, &high, &u);
+            // Jumps of m steps whose last sum at + (m - 1) move + d stays inside.
+            const double room = move > 0 ? (high - u - at - d) / move : (at + d - low - u) / -move;
+            const double m = std::floor(room);  // one short of the bound: a margin
+            if (m >= 1) {
+                const int64_t jump = m < double(n) ? int64_t(m) : n;
+                x = float(double(x) + double(jump) * (double(x) - double(previous)));
+                n -= jump;
+                continue;
+            }
+        }
+        const float next = x + step;
+        --n;
+        if (next == x || next != next) return next;  // stands still (or is lost) for good
+        inside = step_inside_region(x, step) ? inside + 1 : 0;
+        previous = x;
+        x = next;
+    }
+    return x;
+}
 
 uint8_t probe_hits_object(int object, float x, float y, float z, float pitch, float yaw,
                           float roll, float offset, int steps, float half_size) {
     probe_march march;
+    probe_steps_tested = 0;
     uint8_t hit = 0;
     if (probe_prepare(x, y, z, pitch, yaw, roll, offset, steps, half_size, &march) &&
         object >= 0 && object < object_slot_count) {
-        for (int s = 0; s < march.steps && !hit; ++s) {
-            probe_advance(march);
+        float at[3];
+        if (object == probe_object) {
+            // The probe against itself meets when on every axis centre - half <= centre +
+            // half. With a half size of 0 or more that holds at once; below 0 only where
+            // both sums round to the centre, and there the step (no larger than the half
+            // size) is lost too, so the probe stands still from then on. Either way the
+            // last step answers for the march.
+            probe_position_after(march, march.steps, at);
+            probe_place(at);
+            probe_steps_tested = 1;
             hit = collision_test(probe_object, object, 0, 0, 1);
+        } else {
+            collision_hull box;
+            if (collision_hull_of(object, &box) != hull_none)
+                hit = probe_walk(march, box, [&] { return collision_test(probe_object, object, 0, 0, 1); });
+            if (!hit) {
+                // A march of every step would end on a miss at the last one: the same
+                // test leaves last_hit_mesh as that one would.
+                probe_position_after(march, march.steps, at);
+                probe_place(at);
+                collision_test(probe_object, object, 0, 0, 1);
+            }
         }
     }
     probe_park();
@@ -108,16 +299,36 @@ uint8_t probe_hits_object(int object, float x, float y, float z, float pitch, fl
 int probe_hits_any(float x, float y, float z, float pitch, float yaw, float roll, float offset,
                    int steps, float half_size) {
     probe_march march;
+    probe_steps_tested = 0;
     int hit = 0;
     if (probe_prepare(x, y, z, pitch, yaw, roll, offset, steps, half_size, &march)) {
-        int count = 0;
-        for (int k = 0; k < object_slot_count; ++k)
-            if (k != probe_object && solid_flag[k] && object_header[k].loaded == 1)
-                probe_targets[count++] = static_cast<int16_t>(k);
-        for (int s = 0; s < march.steps && !hit && count > 0; ++s) {
-            probe_advance(march);
-            for (int n = 0; n < count && !hit; ++n)
-                hit = collision_test(probe_object, probe_targets[n], 0, 0, 1);
+        collision_grid_build(probe_object);
+        collision_hull extent;
+        if (collision_grid_extent(&extent)) {
+            hit = probe_walk(march, extent, [] {
+                collision_hull hull;
+                const collision_hull_kind kind = collision_hull_of(probe_object, &hull);
+                const int count = collision_grid_gather(kind, hull, probe_object, probe_candidates);
+                for (int n = 0; n < count; ++n)
+                    if (collision_test(probe_object, probe_candidates[n], 0, 0, 1)) return true;
+                return false;
+            });
+        }
+        if (!hit) {
+            // A march of every step would end on misses against every target at the last
+            // step; the highest one that leaves a mesh number behind decides last_hit_mesh.
+            float at[3];
+            probe_position_after(march, march.steps, at);
+            probe_place(at);
+            const uint16_t before = last_hit_mesh;
+            bool left = false;
+            for (int t = collision_grid_below(object_slot_count, probe_object); t >= 0 && !left;
+                 t = collision_grid_below(t, probe_object)) {
+                last_hit_mesh = mesh_unset;
+                collision_test(probe_object, t, 0, 0, 1);
+                left = last_hit_mesh != mesh_unset;
+            }
+            if (!left) last_hit_mesh = before;
         }
     }
     probe_park();

@@ -6,17 +6,26 @@
 
 #include "core/engine_state.h"
 
-// The longest march a probe query makes: its path ends after this many half cubes.
-constexpr int probe_step_limit = 65536;
-
 // Marches the probe cube (half side half_size) from world (x, y, z) along pitch and yaw
 // (degrees; roll is not used): first by offset, then steps times by half_size, testing
 // after each move. 1 at the first contact with the object (probe_hits_object) or with
 // any solid, loaded object (probe_hits_any). The probe is parked again afterwards.
+//
+// The march is a straight line, so only the steps whose cube can reach the box around
+// the targets are tested; the others are passed over without changing any answer, and
+// a march that has left that box for good ends. The work depends on how far the
+// targets reach, not on the step count.
 uint8_t probe_hits_object(int object, float x, float y, float z, float pitch, float yaw,
                           float roll, float offset, int steps, float half_size);
 int probe_hits_any(float x, float y, float z, float pitch, float yaw, float roll, float offset,
                    int steps, float half_size);
+
+// One coordinate of the march after n steps: x with step added n times in float, exactly
+// as n single additions leave it, at a cost that grows with the binary exponents
+// crossed rather than with n.
+float probe_axis_after(float x, float step, int64_t n);
+// Steps the last probe query tested (for the tests: the work of a march).
+extern int64_t probe_steps_tested;
 
 // Children take their parent's position, yaw and pitch-roll by their link flags, in slot
 // order.

@@ -2,7 +2,10 @@
 // and the reset of everything those modules read or write.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "core/engine_state.h"
 #include "core/player.h"
@@ -73,4 +76,64 @@ inline void physics_tables_reset() {
     colour_fade = colour_fade_record{{1, 1, 1}, {1, 1, 1}, 1};
     player_object = 200;
     step_rate = 40.0;
+}
+
+// A small generator of its own, so that a seed gives the same scene everywhere.
+struct scene_random {
+    uint64_t state;
+    uint32_t next() {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return uint32_t(state >> 33);
+    }
+    float real(float low, float high) { return low + (high - low) * float(next() % 1000000) / 1000000.0f; }
+    bool chance(int percent) { return int(next() % 100) < percent; }
+};
+
+struct scene_plan {
+    uint32_t seed;
+    int objects;           // in distinct random slots, never the reserved 6 and 7
+    float width, height;   // positions: x in 0..width, y in 0..height, stored z in -width..0
+    float size_min, size_max;  // half sides of the boxes
+    int movers_percent;    // objects with physics_flag (most with gravity too)
+    bool oddities;         // several meshes, reversed boxes, wild places, bounce mode, a held pick
+};
+
+// Solid boxes scattered at random, some of them moving; a few neither solid nor loaded.
+inline void random_scene_build(const scene_plan& plan) {
+    physics_tables_reset();
+    scene_random rng{plan.seed * 2654435761ull + 1};
+    static int slots[object_slot_count];
+    int free_count = 0;
+    for (int s = 0; s < object_slot_count; ++s)
+        if (s != pushout_slab && s != probe_object) slots[free_count++] = s;
+    const int count = plan.objects < free_count ? plan.objects : free_count;
+    for (int n = 0; n < count; ++n) {
+        const int pick = n + int(rng.next() % uint32_t(free_count - n));
+        const int slot = slots[pick];
+        slots[pick] = slots[n];
+        slots[n] = slot;
+
+        box_bounds boxes[3];
+        const int meshes = plan.oddities ? 1 + int(rng.next() % 3) : 1;
+        for (int m = 0; m < meshes; ++m)
+            for (int k = 0; k < 3; ++k) {
+                const float half = rng.real(plan.size_min, plan.size_max);
+                const float centre = m == 0 ? 0.0f : rng.real(-2 * half, 2 * half);
+                boxes[m].min[k] = centre - half;
+                boxes[m].max[k] = centre + half;
+            }
+        if (plan.oddities && rng.chance(2)) std::swap(boxes[0].min[1], boxes[0].max[1]);
+        float p[3] = {rng.real(0, plan.width), rng.real(0, plan.height), -rng.real(0, plan.width)};
+        if (plan.oddities && rng.chance(1)) p[rng.next() % 3] = rng.chance(50) ? NAN : INFINITY;
+        box_object(slot, p, boxes, meshes, !rng.chance(4));
+        if (rng.chance(2)) object_header[slot].loaded = 0;
+        if (plan.oddities && rng.chance(1)) object_header[slot].mesh_count = 0;
+        if (slot != 0 && rng.chance(plan.movers_percent)) {
+            physics_flag[slot] = 1;
+            gravity_flag[slot] = rng.chance(85) ? 1 : 0;
+            if (plan.oddities && rng.chance(4)) ground_follow_flag[slot] = 1;
+            for (int k = 0; k < 3; ++k) object_velocity[slot][k] = rng.real(-1, 1);
+        }
+    }
+    if (plan.oddities && physics_flag[player_object]) pick_state.hit = 1;
 }

@@ -1,12 +1,16 @@
 // The collision test: closed-interval overlap (with reversed slab intervals), the mesh
-// the walk remembers, and the push-out through each face with its widened last face.
+// the walk remembers, the push-out through each face with its widened last face, and the
+// grid that narrows the scans without leaving out an object that touches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "box_fixtures.h"
 #include "core/collision.h"
+#include "core/collision_grid.h"
 
 namespace {
 
@@ -175,4 +179,83 @@ TEST_F(collision, APushOutAgainstTheMaxXSideWidensTheNextOne) {
     position_of(400)[1] = 2.46f;
     EXPECT_EQ(collision_test(400, 401, 1, 0, 1), 1);
     EXPECT_FLOAT_EQ(position_of(400)[0], 2.5f);
+}
+
+namespace {
+
+// Objects of the grid that the exact test finds touching a, but the gather for a's
+// hull left out (or handed out twice, out of order, or a itself): "" when none.
+std::string gather_faults(int a) {
+    static int16_t out[object_slot_count];
+    collision_hull hull;
+    const collision_hull_kind kind = collision_hull_of(a, &hull);
+    const int count = collision_grid_gather(kind, hull, a, out);
+    std::string faults;
+    for (int n = 0; n < count; ++n)
+        if (out[n] == a || (n > 0 && out[n] <= out[n - 1])) faults += " order at " + std::to_string(out[n]);
+    for (int b = 0; b < object_slot_count; ++b) {
+        if (b == a || !solid_flag[b] || object_header[b].loaded != 1) continue;
+        if (!collision_test(a, b, 0, 0, 1)) continue;
+        if (!std::binary_search(out, out + count, int16_t(b))) faults += " missed " + std::to_string(b);
+    }
+    return faults;
+}
+
+}  // namespace
+
+TEST_F(collision, TheGridHandsOutEveryObjectThatTouches) {
+    const scene_plan scenes[] = {
+        {11, 600, 25, 8, 0.1f, 2.0f, 30, true},
+        {12, 300, 400, 30, 0.02f, 9.0f, 30, true},
+    };
+    for (const auto& plan : scenes) {
+        random_scene_build(plan);
+        // A chain of cubes that touch only at faces, edges and corners.
+        for (int n = 0; n < 30; ++n) cube_object(7900 + n, float(n), float(n / 10), float((n / 5) % 2));
+        collision_grid_build(-1);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int a = 0; a < object_slot_count; ++a) {
+                if (!object_header[a].loaded) continue;
+                const std::string faults = gather_faults(a);
+                EXPECT_EQ(faults, "") << "scene " << plan.seed << " object " << a << " pass " << pass;
+            }
+            // The movers go elsewhere, some across cells, some far off, one to nowhere.
+            scene_random rng{plan.seed};
+            for (int a = 0; a < object_slot_count; ++a) {
+                if (!physics_flag[a]) continue;
+                float* p = position_of(a);
+                for (int k = 0; k < 3; ++k) p[k] += rng.real(-3, 3);
+                if (rng.chance(3)) p[0] += 1e6f;
+                if (rng.chance(1)) p[1] = nan_value;
+                collision_grid_update(a);
+            }
+        }
+    }
+}
+
+TEST_F(collision, TheReservedSlotsAreAlwaysHandedOut) {
+    // The slab and the probe change their boxes without the grid knowing: whatever box
+    // they had when it was built, a gather anywhere hands them out.
+    cube_object(300, 50, 50, 50);
+    cube_object(400, 0, 0, 0);
+    for (int reserved : {pushout_slab, probe_object}) {
+        solid_flag[reserved] = 1;
+        object_header[reserved].loaded = 1;
+        object_header[reserved].mesh_count = 0;
+    }
+    collision_grid_build(-1);
+    cube_object(pushout_slab, 50, 50, 50.5f);
+    cube_object(probe_object, 50.5f, 50, 50);
+    EXPECT_EQ(gather_faults(300), "");
+    int16_t out[object_slot_count];
+    collision_hull hull;
+    const int count = collision_grid_gather(collision_hull_of(300, &hull), hull, 300, out);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(out[0], pushout_slab);
+    EXPECT_EQ(out[1], probe_object);
+    // Left out when building, the probe's own query never meets the probe.
+    collision_grid_build(probe_object);
+    EXPECT_EQ(collision_grid_gather(collision_hull_of(300, &hull), hull, 300, out), 1);
+    EXPECT_EQ(collision_grid_below(object_slot_count, 400), 300);
+    EXPECT_EQ(collision_grid_below(300, -1), pushout_slab);
 }

@@ -1,6 +1,6 @@
 // The physics step: gravity (also as the command LC sets it), landing on the ground with
 // the hard-landing event, resting on solid objects, the flags that opt objects in, the
-// crowded pair scan, and the step-up test.
+// crowded pair scan, the step-up test, and the step against the plain scan of every pair.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include "core/object_table.h"
 #include "core/physics.h"
 #include "graphics/graphics_init.h"
+#include "physics_reference.h"
 #include "show/command_file/command_file.h"
 
 namespace {
@@ -244,4 +245,98 @@ TEST_F(physics, BounceModeReversesTheFallAndThePushedComponent) {
     physics_step();
     EXPECT_FLOAT_EQ(object_velocity[301][0], -0.68f);
     EXPECT_FLOAT_EQ(position_of(301)[0], -2.5f - 0.68f * 0.15f);
+}
+
+namespace {
+
+// Runs the frames twice from the same tables, the plain scan of every pair and the
+// engine's step, and returns the first difference of any frame ("" when none). The
+// tables go on from the engine's step.
+std::string step_against_reference(int frames) {
+    static physics_tables before, plain, broad;
+    for (int f = 0; f < frames; ++f) {
+        tables_save(&before);
+        reference::physics_step();
+        tables_save(&plain);
+        tables_load(before);
+        physics_step();
+        tables_save(&broad);
+        const std::string difference = tables_difference(plain, broad);
+        if (!difference.empty()) return "frame " + std::to_string(f) + ": " + difference;
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST_F(physics, TheStepMatchesThePlainScanOnRandomScenes) {
+    const scene_plan scenes[] = {
+        // crowded: many contacts per body, restarts and the scan limit
+        {1, 300, 12, 6, 0.3f, 1.5f, 40, true},
+        {2, 400, 20, 8, 0.2f, 2.0f, 60, true},
+        {3, 600, 40, 10, 0.5f, 1.0f, 30, false},
+        // sparse and wide, sizes far apart
+        {4, 800, 300, 20, 0.05f, 6.0f, 50, true},
+        {5, 2000, 150, 20, 0.5f, 2.5f, 30, true},
+    };
+    for (const auto& plan : scenes) {
+        random_scene_build(plan);
+        EXPECT_EQ(step_against_reference(plan.objects > 1000 ? 25 : 60), "") << "scene " << plan.seed;
+    }
+}
+
+TEST_F(physics, TheStepMatchesThePlainScanWherePushOutsCarryBodies) {
+    static const float origin[3] = {0, 0, 0};
+    static const box_bounds block = {{-2, 0, -2}, {2, 2, 2}};
+    // Above the block's middle, out of reach of a body until it is lifted onto the block.
+    static const box_bounds slab = {{-0.3f, 2.8f, -0.3f}, {0.3f, 4, 0.3f}};
+    const struct {
+        const char* name;
+        void (*build)();
+    } cases[] = {
+        {"lifted into a higher slot it did not reach before",
+         [] {
+             box_object(400, origin, &block, 1);
+             box_object(500, origin, &slab, 1);
+             body_place(300, 0, 2.2f, 0);
+         }},
+        {"lifted into a lower slot",
+         [] {
+             box_object(400, origin, &block, 1);
+             box_object(250, origin, &slab, 1);
+             body_place(300, 0, 2.2f, 0);
+         }},
+        {"wedged among forty blocks, with more below its slot",
+         [] {
+             for (int k = 0; k < 40; ++k) cube_object(500 + k, 0.02f * k, 1 + 0.01f * k, 0, 1.0f);
+             for (int k = 0; k < 5; ++k) cube_object(10 + k, 1.5f, 1 + 0.5f * k, 0.3f * k, 0.6f);
+             body_place(300, 0, 1, 0);
+             body_place(7999, 0.5f, 1.2f, 0.1f);
+         }},
+        {"slot 0, a floor across many cells, wild places, no meshes",
+         [] {
+             const box_bounds floor = {{-500, -1, -500}, {500, 0.5f, 500}};
+             box_object(3000, origin, &floor, 1);
+             cube_object(0, 0, 1, 0);
+             body_place(1, 0.2f, 2.1f, 0);
+             body_place(2, 0.4f, 0.7f, 0);
+             body_place(3, NAN, 1, 0);
+             cube_object(4, INFINITY, 1, 0);
+             cube_object(5, 0, NAN, 0);
+             body_place(7000, 0.1f, 1.0f, 0.2f);
+             object_header[7000].mesh_count = 0;
+         }},
+        {"the slab slot loaded and solid",
+         [] {
+             box_object(400, origin, &block, 1);
+             cube_object(pushout_slab, 0, 2.5f, 0);
+             body_place(300, 0, 2.2f, 0);
+             body_place(301, 1.8f, 0.2f, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        physics_tables_reset();
+        c.build();
+        EXPECT_EQ(step_against_reference(30), "") << c.name;
+    }
 }

@@ -1,15 +1,18 @@
-// Probe queries along a heading, parent links in slot order, picking with its candidate
-// list, and the F1/F2 view switch.
+// Probe queries along a heading (long marches, marches that pass everything by, and the
+// answers of the plain march of every step), parent links in slot order, picking with
+// its candidate list, and the F1/F2 view switch.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "box_fixtures.h"
 #include "core/collision.h"
 #include "core/object_table.h"
 #include "core/probe.h"
+#include "physics_reference.h"
 
 namespace {
 
@@ -91,6 +94,175 @@ TEST_F(probe, AnyFindsSolidLoadedObjectsButNeverTheProbe) {
     EXPECT_EQ(probe_hits_any(0, 0, 0, 0, 0, 0, 0, 13, 0.5f), 0);
     EXPECT_EQ(probe_hits_any(0, 0, 0, 0, 0, 0, 0, INT_MAX, nan_value), 0);
     expect_parked();
+}
+
+TEST(probe_axis, ManyStepsLandWhereSingleAdditionsDo) {
+    const float u1 = std::ldexp(1.0f, -23);  // the spacing of floats in 1..2
+    const struct {
+        const char* name;
+        float x, step;
+        int64_t n;
+    } cases[] = {
+        {"across many binary exponents", 0.001f, 0.01f, 1000000},
+        {"down through zero and out again", 300.0f, -0.37f, 2000000},
+        {"a step of one and a half spacings: ties", 1.0f, 1.5f * u1, 3000000},
+        {"half a spacing: ties to even stand still", 1.0f + u1, 0.5f * u1, 1000},
+        {"a step lost against a large coordinate", 1e9f, 0.01f, 5000},
+        {"grows until the step is lost", 1000.0f, 0.001f, 4000000},
+        {"the smallest floats", 0.0f, 3 * std::numeric_limits<float>::denorm_min(), 3000000},
+        {"from the smallest floats into the normal ones", -1e-38f, 7e-44f, 3000000},
+        {"into infinity", 3e38f, 1e37f, 100},
+        {"no step", 5.0f, 0.0f, 100},
+        {"no steps", 5.0f, 1.0f, 0},
+    };
+    for (const auto& c : cases) {
+        float plain = c.x;
+        for (int64_t n = 0; n < c.n; ++n) plain += c.step;
+        const float after = probe_axis_after(c.x, c.step, c.n);
+        EXPECT_EQ(std::memcmp(&after, &plain, sizeof(float)), 0) << c.name << ": " << after << " for " << plain;
+    }
+    // Random starts and steps, checked at every count along the way.
+    scene_random rng{77};
+    for (int trial = 0; trial < 300; ++trial) {
+        const float x = rng.real(-1, 1) * std::ldexp(1.0f, int(rng.next() % 40) - 20);
+        const float step = rng.real(-1, 1) * std::ldexp(1.0f, int(rng.next() % 40) - 30);
+        float plain = x;
+        for (int64_t n = 1; n <= 20000; ++n) {
+            plain += step;
+            if (n % 997 && n != 20000) continue;
+            const float after = probe_axis_after(x, step, n);
+            ASSERT_EQ(std::memcmp(&after, &plain, sizeof(float)), 0) << x << " + " << step << " x " << n;
+        }
+    }
+}
+
+TEST_F(probe, ALongMarchReachesAFarObject) {
+    // 100,000 steps of 0.01 toward an object 800 units away along world +x.
+    cube_object(300, 800, 0, 0);
+    EXPECT_EQ(probe_hits_object(300, 0, 0, 0, 0, 90, 0, 0, 100000, 0.01f), 1);
+    EXPECT_LE(probe_steps_tested, 10);
+    EXPECT_EQ(probe_hits_any(0, 0, 0, 0, 90, 0, 0, 100000, 0.01f), 1);
+    EXPECT_LE(probe_steps_tested, 10);
+    EXPECT_EQ(reference::probe_hits_object(300, 0, 0, 0, 0, 90, 0, 0, 100000, 0.01f), 1);
+    // Not far enough.
+    EXPECT_EQ(probe_hits_object(300, 0, 0, 0, 0, 90, 0, 0, 79000, 0.01f), 0);
+    expect_parked();
+}
+
+TEST_F(probe, AMarchThatMissesEverythingEndsWithinTheTargetsReach) {
+    // A field of 2 x 2 x 2 blocks 4 apart: x 0..196, stored z 0..-36, y 0..2.
+    for (int n = 0; n < 500; ++n) cube_object(1001 + n, 4.0f * (n % 50), 1, -4.0f * (n / 50), 1);
+    const struct {
+        const char* name;
+        float x, y, z, pitch, yaw;
+        float half_size;
+        int64_t most_tested;
+    } cases[] = {
+        {"heading away", -10, 1, 0, 0, -90, 0.5f, 0},
+        {"above the field", -10, 5, 10, 0, 90, 0.5f, 0},
+        {"beside the field", -10, 1, -10, 0, 90, 0.5f, 0},
+        {"along a gap between two rows", -10, 1, 2, 0, 90, 0.5f, 420},
+        {"along a gap in small steps", -10, 1, 2, 0, 90, 0.01f, 20100},
+        {"down a gap, then on below the ground", 2, 30, 2, -90, 0, 0.5f, 10},
+        {"far off, in steps lost against the coordinates", 1e9f, 1, 0, 0, -90, 0.01f, 0},
+    };
+    for (const auto& c : cases) {
+        last_hit_mesh = 99;
+        EXPECT_EQ(probe_hits_any(c.x, c.y, c.z, c.pitch, c.yaw, 0, 0, INT_MAX, c.half_size), 0) << c.name;
+        EXPECT_LE(probe_steps_tested, c.most_tested) << c.name;
+        // As after a march of every step: a miss against the last block.
+        EXPECT_EQ(last_hit_mesh, 1) << c.name;
+        EXPECT_EQ(probe_hits_object(1001, c.x, c.y, c.z, c.pitch, c.yaw, 0, 0, INT_MAX, c.half_size), 0)
+            << c.name;
+        EXPECT_LE(probe_steps_tested, c.most_tested) << c.name;
+        expect_parked();
+    }
+}
+
+TEST_F(probe, TheProbeAsItsOwnTargetAnswersAsThePlainMarch) {
+    // The cube meets itself where centre - half <= centre + half on every axis: always
+    // with a half size of 0 or more; with a negative one only where the half size is
+    // lost against the coordinates, and there the step is lost too.
+    const struct {
+        const char* name;
+        float x, y, z, half;
+        int steps;
+        uint8_t hit;
+    } cases[] = {
+        {"a cube of half size 0.5", 0, 0, 0, 0.5f, 3, 1},
+        {"a cube of half size 0", 0, 0, 0, 0.0f, 3, 1},
+        {"a negative half size", 0, 0, 0, -0.5f, 1000, 0},
+        {"a negative half size lost against the coordinates", 1e6f, 1e6f, -1e6f, -0.01f, 5, 1},
+        {"half of it lost", 1e6f, 1e6f, -1, -0.01f, 5, 0},
+        {"a negative half size, every step", 0, 0, 0, -0.5f, INT_MAX, 0},
+    };
+    for (const auto& c : cases) {
+        last_hit_mesh = 99;
+        EXPECT_EQ(probe_hits_object(probe_object, c.x, c.y, c.z, 0, -90, 0, 0, c.steps, c.half), c.hit) << c.name;
+        EXPECT_EQ(last_hit_mesh, 1) << c.name;
+        EXPECT_LE(probe_steps_tested, 1) << c.name;
+        expect_parked();
+        if (c.steps > 100000) continue;
+        EXPECT_EQ(reference::probe_hits_object(probe_object, c.x, c.y, c.z, 0, -90, 0, 0, c.steps, c.half), c.hit)
+            << c.name;
+    }
+}
+
+TEST_F(probe, AnswersMatchThePlainMarchOnRandomCases) {
+    const scene_plan scenes[] = {
+        {21, 200, 30, 10, 0.1f, 2.0f, 0, true},
+        {22, 60, 200, 40, 0.5f, 8.0f, 0, true},
+    };
+    for (const auto& plan : scenes) {
+        random_scene_build(plan);
+        scene_random rng{plan.seed};
+        for (int trial = 0; trial < 200; ++trial) {
+            // Mostly objects of the scene, solid or not; now and then any slot, the slab
+            // or the probe itself.
+            int object = int(rng.next() % object_slot_count);
+            for (int tries = 0; tries < 100 && !object_header[object].loaded; ++tries)
+                object = int(rng.next() % object_slot_count);
+            if (rng.chance(10)) object = int(rng.next() % object_slot_count);
+            if (rng.chance(4)) object = pushout_slab;
+            if (rng.chance(4)) object = probe_object;
+
+            const float start[3] = {rng.real(-20, plan.width + 20), rng.real(-5, plan.height + 5),
+                                    rng.real(-20, plan.width + 20)};
+            // Headings along the axes come often (a coordinate that never moves), and
+            // headings at the object's centre.
+            float pitch = rng.chance(30) ? float(90 * int(rng.next() % 4)) : rng.real(-90, 90);
+            float yaw = rng.chance(30) ? float(90 * int(rng.next() % 4)) : rng.real(0, 360);
+            if (rng.chance(40)) {
+                const float* at = position_of(object);
+                const double v[3] = {at[0] - start[0], at[1] - start[1], -at[2] - start[2]};
+                pitch = float(std::atan2(v[1], std::hypot(v[0], v[2])) * 180 / M_PI);
+                yaw = float(std::atan2(v[0], v[2]) * 180 / M_PI);
+            }
+            const float half = rng.chance(10) ? -rng.real(0, 2) : rng.chance(5) ? 0.0f : rng.real(0.01f, 3);
+            const float offset = rng.chance(50) ? 0.0f : rng.real(-30, 30);
+            const int steps = int(rng.next() % 1500) - 10;
+
+            last_hit_mesh = 99;
+            const int plain_any = reference::probe_hits_any(start[0], start[1], start[2], pitch, yaw, 0, offset,
+                                                            steps, half);
+            const uint16_t plain_any_mesh = last_hit_mesh;
+            last_hit_mesh = 99;
+            EXPECT_EQ(probe_hits_any(start[0], start[1], start[2], pitch, yaw, 0, offset, steps, half), plain_any)
+                << "trial " << trial;
+            EXPECT_EQ(last_hit_mesh, plain_any_mesh) << "trial " << trial;
+
+            last_hit_mesh = 99;
+            const int plain_object = reference::probe_hits_object(object, start[0], start[1], start[2], pitch, yaw,
+                                                                  0, offset, steps, half);
+            const uint16_t plain_object_mesh = last_hit_mesh;
+            last_hit_mesh = 99;
+            EXPECT_EQ(probe_hits_object(object, start[0], start[1], start[2], pitch, yaw, 0, offset, steps, half),
+                      plain_object)
+                << "trial " << trial << " object " << object;
+            EXPECT_EQ(last_hit_mesh, plain_object_mesh) << "trial " << trial << " object " << object;
+            expect_parked();
+        }
+    }
 }
 
 TEST_F(probe, LinksTakePositionYawAndPitchRoll) {
