@@ -31,8 +31,14 @@ uint8_t nvidia_card = 0;
 namespace {
 
 // The ground texture in slot 2, the ground of every cell without a texture of its own.
+// The Windows program spells its engine paths with backslashes throughout.
+#ifdef _WIN32
+constexpr const char* ground_texture_path = "..\\DATA\\engine\\alaptalaj.tga";
+#else
+constexpr const char* ground_texture_path = "../DATA/engine/alaptalaj.tga";
+#endif
 void ground_texture_load() {
-    texture_load_file("../DATA/engine/alaptalaj.tga", 2);
+    texture_load_file(ground_texture_path, 2);
     current_texture = 2;
 }
 
@@ -45,7 +51,7 @@ void grass_objects_load() {
     object_set_visible(2, 0);
 }
 
-// Loads the sky models into objects 3 to 5 (the loader turns backslashes into '/').
+// Loads the sky models into objects 3 to 5 (the Linux loader turns backslashes into '/').
 void sky_objects_load() {
     glm_load("..\\DATA\\engine\\egbolt1.glm", 3);
     glm_load("..\\DATA\\engine\\egbolt2.glm", 4);
@@ -117,6 +123,9 @@ uint8_t nvidia_card_detect(const char* vendor, const char* renderer) {
 }
 
 void graphics_init() {
+#ifdef _WIN32
+    cel_shading_on = cel_shading_for_api(cel_shading_on, graphics_api);
+#endif
     sine_table_build();
     mesh_renderer_tables_reset();
     cel_ramp_fill(shading_mode, cel_ramp);

@@ -129,6 +129,9 @@ void mesh_renderer_tables_reset();
 // The compiled-in draw_state: alpha 1.0, cel and outline on, outline width 2.15, the
 // rest zero.
 void draw_state_defaults();
+// The cel-shading switch the Windows program keeps for a graphics API from the settings
+// file: cleared for APIs 2 and 4, otherwise unchanged.
+uint8_t cel_shading_for_api(uint8_t cel_on, uint8_t api);
 
 // Runs of the last immediate draw (see run_walk_tables).
 extern uint8_t run_verdict_list[run_list_capacity];

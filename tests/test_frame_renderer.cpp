@@ -48,6 +48,30 @@ TEST(frame_clock, FirstMeasurementEqualTimesAndBackwardClock) {
     EXPECT_DOUBLE_EQ(clock.previous, 4999.0);
 }
 
+TEST(frame_clock, WindowsClockCountsMillisecondsWithAnEightHundredMillisecondFirstWindow) {
+    // The Windows program reads clock() in milliseconds: the first window is taken as
+    // 800 ms (31 frames in 0.8 s), later ones are (N + 1) x 1000 / elapsed milliseconds.
+    frame_clock_record clock{30, 0, 0.0, 0.0, 25.0f, 2000.0f};
+    double rate = frame_clock_measure(&clock, 5000.0, 40.0, frame_clock_c_clock);
+    EXPECT_DOUBLE_EQ(rate, 38.75);
+    EXPECT_DOUBLE_EQ(clock.previous, 5000.0);
+    rate = frame_clock_measure(&clock, 5500.0, rate, frame_clock_c_clock);
+    EXPECT_DOUBLE_EQ(rate, 62.0);
+    EXPECT_DOUBLE_EQ(frame_clock_measure(&clock, 5500.0, rate, frame_clock_c_clock), 62.0);
+    // A program whose first window ends within its first millisecond still measures it
+    // as 800 ms long, never as a window of no length.
+    frame_clock_record early{4, 0, 0.0, 0.0, 25.0f, 2000.0f};
+    EXPECT_DOUBLE_EQ(frame_clock_measure(&early, 0.0, 40.0, frame_clock_c_clock), 6.25);
+}
+
+TEST(frame_clock, WindowsShowClockIsClockTicksOverAThousand) {
+    const struct {
+        long ticks;
+        float seconds;
+    } cases[] = {{0, 0.0f}, {1, 0.001f}, {1500, 1.5f}, {61234, 61.234f}, {3600000, 3600.0f}};
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(clock_seconds_of_ticks(c.ticks), c.seconds) << c.ticks;
+}
+
 TEST(frame_clock, StepRateClamp) {
     const frame_clock_record clock{30, 0, 0.0, 0.0, 25.0f, 2000.0f};
     const struct {
@@ -103,6 +127,26 @@ TEST(frame_counters, DrawDistanceSetter) {
 }
 
 // ---- Colour fade ----------------------------------------------------------------------
+
+TEST(colour_fade, GammaRampCarriesTheFadeOnlyWithEffectsOffAndTheSwitchOn) {
+    const struct {
+        int8_t effects;
+        uint8_t gamma_switch;
+        bool due;
+    } cases[] = {{-1, 1, true}, {1, 1, false}, {0, 1, false}, {-1, 0, false}, {-1, 2, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(fade_gamma_due(c.effects, c.gamma_switch), c.due)
+            << int(c.effects) << " " << int(c.gamma_switch);
+    }
+    // The requested value is the mean of the current channels, not the targets.
+    const struct {
+        colour_fade_record fade;
+        double gamma;
+    } fades[] = {{{{0.5f, 0.5f, 0.5f}, {1, 1, 1}, 1}, 0.5},
+                 {{{1, 0, 0.5f}, {0, 0, 0}, 1}, 0.5},
+                 {{{0.2f, 0.4f, 0.9f}, {0, 0, 0}, 1}, (double(0.2f) + double(0.4f) + double(0.9f)) / 3}};
+    for (const auto& f : fades) EXPECT_DOUBLE_EQ(fade_gamma_of(f.fade), f.gamma);
+}
 
 TEST(colour_fade, StepsSettleAndNeverRunAway) {
     // d = 0.2 / rate x speed; rate 40 and speed 40 give d = 0.2.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,31 @@ TEST(ShaderSource, FilesAndPaths) {
     };
     for (const auto& c : cases) EXPECT_EQ(loaded(c.path.c_str()), c.text) << c.path.substr(0, 40);
     EXPECT_EQ(loaded(nullptr), "(none)");
+}
+
+TEST(ShaderSource, PathFormOfEachProgram) {
+    // The Linux program turns backslashes into slashes; the Windows program opens the
+    // path as written. Both keep 255 characters at most and stop at a line feed.
+    const struct {
+        std::string path;
+        bool keep_backslashes;
+        std::string form;
+    } cases[] = {
+        {"..\\DATA\\shd\\cell.vs", false, "../DATA/shd/cell.vs"},
+        {"..\\DATA\\shd\\cell.vs", true, "..\\DATA\\shd\\cell.vs"},
+        {"../DATA/shd/cell.vs", true, "../DATA/shd/cell.vs"},
+        {"..\\DATA\\shd\\a.vs\nrest", true, "..\\DATA\\shd\\a.vs"},
+        {"a\\b\r", true, "a\\b\r"},  // only a line feed ends the name
+        {std::string(300, '\\'), true, std::string(255, '\\')},
+        {std::string(300, '\\'), false, std::string(255, '/')},
+        {"", true, ""},
+    };
+    for (const auto& c : cases) {
+        char out[256];
+        memset(out, 'Z', sizeof out);
+        shader_path_form(c.path.c_str(), out, c.keep_backslashes);
+        EXPECT_EQ(std::string(out), c.form) << c.path.substr(0, 40) << " keep " << c.keep_backslashes;
+    }
 }
 
 TEST(ShaderSource, BuiltInTextsByNameInAnyFolder) {
