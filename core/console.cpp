@@ -10,6 +10,7 @@
 
 #include "core/engine_state.h"
 #include "core/files.h"
+#include "core/music.h"
 #include "core/texture_registry.h"
 #include "core/deformation.h"
 #include "core/triangle_pool.h"
@@ -230,5 +231,10 @@ void engine_shutdown() {
     unpacked_files_delete_all();
     pool_release();
     engine_line("Program lezárása...");
+#ifdef _WIN32
+    // An MCI device still open at exit crashes the process under Wine (status 139
+    // instead of 0); closing every device first ends it cleanly.
+    music_close();
+#endif
     exit(0);
 }
