@@ -13,6 +13,7 @@
 
 #include "core/model_loader.h"
 #include "core/object_table.h"
+#include "core/platform_form.h"
 #include "core/texture_registry.h"
 #include "graphics/gl_caps.h"
 #include "graphics/hud.h"
@@ -32,11 +33,8 @@ namespace {
 
 // The ground texture in slot 2, the ground of every cell without a texture of its own.
 // The Windows program spells its engine paths with backslashes throughout.
-#ifdef _WIN32
-constexpr const char* ground_texture_path = "..\\DATA\\engine\\alaptalaj.tga";
-#else
-constexpr const char* ground_texture_path = "../DATA/engine/alaptalaj.tga";
-#endif
+constexpr const char* ground_texture_path =
+    platform_native == platform_windows ? "..\\DATA\\engine\\alaptalaj.tga" : "../DATA/engine/alaptalaj.tga";
 void ground_texture_load() {
     texture_load_file(ground_texture_path, 2);
     current_texture = 2;
@@ -123,9 +121,7 @@ uint8_t nvidia_card_detect(const char* vendor, const char* renderer) {
 }
 
 void graphics_init() {
-#ifdef _WIN32
-    cel_shading_on = cel_shading_for_api(cel_shading_on, graphics_api);
-#endif
+    cel_shading_on = cel_shading_for_api(cel_shading_on, graphics_api, platform_native);
     sine_table_build();
     mesh_renderer_tables_reset();
     cel_ramp_fill(shading_mode, cel_ramp);

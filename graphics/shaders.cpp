@@ -81,14 +81,7 @@ const char* const standard_shaders[5][2] = {
     {"..\\DATA\\shd\\dof.vs", "..\\DATA\\shd\\dof.ps"},
 };
 
-// The Windows program opens the paths as they are written, backslashes and all.
-#ifdef _WIN32
-constexpr bool paths_keep_backslashes = true;
-#else
-constexpr bool paths_keep_backslashes = false;
-#endif
-
-void path_normalise(const char* path, char* out) { shader_path_form(path, out, paths_keep_backslashes); }
+void path_normalise(const char* path, char* out) { shader_path_form(path, out, platform_native); }
 
 char* file_text_read(const char* path) {
     FILE* file = fopen(path, "r");
@@ -116,10 +109,10 @@ GLhandleARB shader_compile(GLenum kind, const char* source) {
 
 }  // namespace
 
-void shader_path_form(const char* path, char* out, bool keep_backslashes) {
+void shader_path_form(const char* path, char* out, platform_form form) {
     size_t n = 0;
     while (path[n] && path[n] != '\n' && n < 255) {
-        out[n] = path[n] == '\\' && !keep_backslashes ? '/' : path[n];
+        out[n] = path[n] == '\\' && form != platform_windows ? '/' : path[n];
         ++n;
     }
     out[n] = '\0';

@@ -3,11 +3,12 @@
 #pragma once
 
 #include "core/engine_state.h"
+#include "core/platform_form.h"
 
 // The path as the loader opens it, into out (256 bytes): at most 255 characters, cut at
-// the first line feed, each '\' turned into '/' unless keep_backslashes (the Windows
-// program opens its paths as written).
-void shader_path_form(const char* path, char* out, bool keep_backslashes);
+// the first line feed; the Linux program turns each '\' into '/', the Windows program
+// opens the path as written.
+void shader_path_form(const char* path, char* out, platform_form form);
 // The built-in text that a path names by one of "vcells.vs", "vcells.ps", "dof.vs",
 // "dof.ps" (tested in that order, anywhere in the path), or null.
 const char* shader_builtin_source(const char* path);

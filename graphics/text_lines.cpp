@@ -65,8 +65,8 @@ void* text_font_of(int font) {
     }
 }
 
-int text_line_steps(const text_line_record& line, text_draw_step out[2], text_flag_rule rule) {
-    auto set = [rule](uint8_t flag) { return rule == text_flag_exactly_one ? flag == 1 : flag != 0; };
+int text_line_steps(const text_line_record& line, text_draw_step out[2], platform_form form) {
+    auto set = [form](uint8_t flag) { return form == platform_windows ? flag == 1 : flag != 0; };
     if (!set(line.shown)) return 0;
     int n = 0;
     if (set(line.shadow)) {

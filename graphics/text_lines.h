@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/engine_state.h"
+#include "core/platform_form.h"
 
 // Number of bitmap fonts of draw_text: 0 Helvetica 10, 1 Helvetica 12, 2 Helvetica 18,
 // 3 Times Roman 24, 4 fixed 8 x 13, 5 fixed 9 x 15.
@@ -30,18 +31,10 @@ struct text_draw_step {
     float colour[4];
     int font;
 };
-// How the shown and shadow bytes of a line are read: any non-zero value (the Linux
-// program), or exactly 1 (the Windows program).
-enum text_flag_rule : uint8_t { text_flag_nonzero = 0, text_flag_exactly_one = 1 };
-#ifdef _WIN32
-constexpr text_flag_rule text_flag_rule_native = text_flag_exactly_one;
-#else
-constexpr text_flag_rule text_flag_rule_native = text_flag_nonzero;
-#endif
 // The draws of one line in order (black shadow first when it has one); returns how
-// many, 0 for a hidden line.
-int text_line_steps(const text_line_record& line, text_draw_step out[2],
-                    text_flag_rule rule = text_flag_rule_native);
+// many, 0 for a hidden line. The Linux program takes any non-zero shown and shadow byte
+// as set, the Windows program only exactly 1.
+int text_line_steps(const text_line_record& line, text_draw_step out[2], platform_form form = platform_native);
 
 // Writes the text with the font at (x, y) in 0..1 screen units with the current colour:
 // depth test, blending and 2D texturing off, blend function (one, one); the matrices are

@@ -158,17 +158,17 @@ void grass_clones_place() {
         const int b = rand();
         const int c = rand();
         float place[3];
-        random_clone_place(a, b, c, random_clone_order_native, place);
+        random_clone_place(a, b, c, platform_native, place);
         object_set_position(slot, place[0], place[1], place[2]);
     }
 }
 
 }  // namespace
 
-void random_clone_place(int a, int b, int c, random_clone_order order, float out[3]) {
+void random_clone_place(int a, int b, int c, platform_form form, float out[3]) {
     // The first value gives z and the third x, or the other way round.
-    const int for_x = order == random_clone_order_windows ? a : c;
-    const int for_z = order == random_clone_order_windows ? c : a;
+    const int for_x = form == platform_windows ? a : c;
+    const int for_z = form == platform_windows ? c : a;
     out[0] = static_cast<float>(for_x % 20 - 8);
     out[1] = static_cast<float>((b % 10) / 10.0);
     out[2] = static_cast<float>(for_z % 10 + 1.5);

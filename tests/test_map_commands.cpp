@@ -232,7 +232,7 @@ TEST(music_command, EachProgramsNameFormAndSlotRange) {
         command_request_read(reinterpret_cast<const unsigned char*>(c.text), strlen(c.text), &request);
         char name[command_line_size] = "untouched";
         int32_t slot = -7;
-        const music_command_form& form = c.windows ? music_command_windows : music_command_linux;
+        const platform_form form = c.windows ? platform_windows : platform_linux;
         ASSERT_EQ(music_command_prepare(&request, form, name, &slot), c.result) << c.text << c.windows;
         if (c.result != 0) {
             EXPECT_STREQ(name, "untouched");

@@ -251,9 +251,9 @@ TEST(RandomClone, EachProgramTakesXAndZFromItsOwnRandValue) {
     };
     for (const auto& c : cases) {
         float place[3];
-        random_clone_place(c.a, c.b, c.c, random_clone_order_linux, place);
+        random_clone_place(c.a, c.b, c.c, platform_linux, place);
         for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(place[i], c.linux_place[i]) << c.a << " linux " << i;
-        random_clone_place(c.a, c.b, c.c, random_clone_order_windows, place);
+        random_clone_place(c.a, c.b, c.c, platform_windows, place);
         for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(place[i], c.windows_place[i]) << c.a << " windows " << i;
     }
 }

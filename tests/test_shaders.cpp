@@ -51,23 +51,23 @@ TEST(ShaderSource, PathFormOfEachProgram) {
     // path as written. Both keep 255 characters at most and stop at a line feed.
     const struct {
         std::string path;
-        bool keep_backslashes;
+        platform_form platform;
         std::string form;
     } cases[] = {
-        {"..\\DATA\\shd\\cell.vs", false, "../DATA/shd/cell.vs"},
-        {"..\\DATA\\shd\\cell.vs", true, "..\\DATA\\shd\\cell.vs"},
-        {"../DATA/shd/cell.vs", true, "../DATA/shd/cell.vs"},
-        {"..\\DATA\\shd\\a.vs\nrest", true, "..\\DATA\\shd\\a.vs"},
-        {"a\\b\r", true, "a\\b\r"},  // only a line feed ends the name
-        {std::string(300, '\\'), true, std::string(255, '\\')},
-        {std::string(300, '\\'), false, std::string(255, '/')},
-        {"", true, ""},
+        {"..\\DATA\\shd\\cell.vs", platform_linux, "../DATA/shd/cell.vs"},
+        {"..\\DATA\\shd\\cell.vs", platform_windows, "..\\DATA\\shd\\cell.vs"},
+        {"../DATA/shd/cell.vs", platform_windows, "../DATA/shd/cell.vs"},
+        {"..\\DATA\\shd\\a.vs\nrest", platform_windows, "..\\DATA\\shd\\a.vs"},
+        {"a\\b\r", platform_windows, "a\\b\r"},  // only a line feed ends the name
+        {std::string(300, '\\'), platform_windows, std::string(255, '\\')},
+        {std::string(300, '\\'), platform_linux, std::string(255, '/')},
+        {"", platform_windows, ""},
     };
     for (const auto& c : cases) {
         char out[256];
         memset(out, 'Z', sizeof out);
-        shader_path_form(c.path.c_str(), out, c.keep_backslashes);
-        EXPECT_EQ(std::string(out), c.form) << c.path.substr(0, 40) << " keep " << c.keep_backslashes;
+        shader_path_form(c.path.c_str(), out, c.platform);
+        EXPECT_EQ(std::string(out), c.form) << c.path.substr(0, 40) << " platform " << int(c.platform);
     }
 }
 

@@ -122,9 +122,9 @@ TEST(text_flags, WindowsProgramReadsShownAndShadowAsExactlyOne) {
         line.shown = c.shown;
         line.shadow = c.shadow;
         text_draw_step steps[2];
-        EXPECT_EQ(text_line_steps(line, steps, text_flag_nonzero), c.nonzero_steps)
+        EXPECT_EQ(text_line_steps(line, steps, platform_linux), c.nonzero_steps)
             << int(c.shown) << " " << int(c.shadow);
-        EXPECT_EQ(text_line_steps(line, steps, text_flag_exactly_one), c.exact_steps)
+        EXPECT_EQ(text_line_steps(line, steps, platform_windows), c.exact_steps)
             << int(c.shown) << " " << int(c.shadow);
     }
 }

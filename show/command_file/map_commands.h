@@ -3,6 +3,7 @@
 // and start a piece of music. None of them answers.
 #pragma once
 
+#include "core/platform_form.h"
 #include "show/command_file/command_file.h"
 
 int command_map_switch(const command_request* request, command_answer* answer);       // SA
@@ -13,21 +14,10 @@ int command_cell_texture(const command_request* request, command_answer* answer)
 int command_shader_build(const command_request* request, command_answer* answer);      // IC
 int command_music_play(const command_request* request, command_answer* answer);        // DA
 
-// How "DA" hands its request to the music player. The Linux program turns '\' into '/'
-// and has 64 music handles; the Windows program passes the name as written and takes
-// any slot byte, which becomes the alias of its MCI device.
-struct music_command_form {
-    bool keep_backslashes;
-    int32_t slot_count;
-};
-constexpr music_command_form music_command_linux = {false, music_slot_count};
-constexpr music_command_form music_command_windows = {true, 256};
-#ifdef _WIN32
-constexpr music_command_form music_command_native = music_command_windows;
-#else
-constexpr music_command_form music_command_native = music_command_linux;
-#endif
-// The name and slot of a "DA" request in the form's terms: 0, or 1 (nothing written)
-// when the low 8 bits of L2 name no slot of the form.
-int music_command_prepare(const command_request* request, const music_command_form& form,
-                          char name[command_line_size], int32_t* slot);
+// The name and slot that "DA" hands to the music player: the low 8 bits of L2 for the
+// slot and the name of L1. The Linux program turns '\' into '/' and has 64 music
+// handles; the Windows program passes the name as written and takes any slot byte,
+// which becomes the alias of its MCI device. Returns 0, or 1 (nothing written) when the
+// slot names no handle.
+int music_command_prepare(const command_request* request, platform_form form, char name[command_line_size],
+                          int32_t* slot);
