@@ -1,8 +1,8 @@
 // The Windows program (build-win32/engine-win32.exe) under Wine on this test's Xvfb,
 // playing the show from the Windows data tree (make_data_tree --gzip-exe): its start-up
 // and capability-report bytes in the Windows form, a drawn frame, the show's music
-// opened and played through MCI and rendered, MA and ZA through engine.in, and the end
-// by LA and by Escape. One fresh Wine prefix serves the program's tests; ALSA writes the
+// opened and played through MCI and rendered, requests through engine.in (MA and ZA,
+// and a packed model that our gzip.exe expands), and the end by LA and by Escape. One fresh Wine prefix serves the program's tests; ALSA writes the
 // music it is given into a file instead of a sound card.
 //
 // Skipped when the Windows program or Wine is missing, unless ENGINE_WIN32_REQUIRED=1
@@ -413,6 +413,25 @@ TEST_F(Win32Program, StartsPlaysTheShowWithMusicAnswersRequestsAndEndsWithLA) {
     ASSERT_TRUE(request_send("MA\r\n500\r\n1.5\r\n2\r\n-3\r\n"));
     ASSERT_TRUE(request_send("ZA\r\n500\r\n"));
     EXPECT_EQ(file_read(run.tree->path("bin/engine.out")), "1.500000\n2.000000\n-3.000000\n");
+
+    // A model shipped as a plain .pak under a name with a blank: the program starts our
+    // gzip.exe to pack the .pak in place (-9) and to expand it for the loader (-d). The
+    // model then touches its plain twin placed at the same point.
+    const std::string model = file_read(run.tree->path("DATA/glm/meteor.glm"));
+    ASSERT_FALSE(model.empty());
+    run.tree->write("DATA/glm/proba gomb.glm.pak", model);
+    ASSERT_TRUE(request_send("BA\r\n..\\DATA\\glm\\meteor.glm\r\n501\r\n"));
+    ASSERT_TRUE(request_send("BA\r\n..\\DATA\\glm\\proba gomb.glm\r\n500\r\n"));
+    ASSERT_TRUE(request_send("MA\r\n501\r\n1.5\r\n2\r\n-3\r\n"));
+    ASSERT_TRUE(request_send("TA\r\n500\r\n501\r\n"));
+    EXPECT_EQ(file_read(run.tree->path("bin/engine.out")), "1\n");
+    const std::string pak = run.tree->path("DATA/glm/proba gomb.glm.pak");
+    EXPECT_EQ(file_read(pak).substr(0, 2), "\x1f\x8b");
+    EXPECT_EQ(std::system(("gzip -dc '" + pak + "' > '" + run.wine_dir + "/unpacked'").c_str()), 0);
+    EXPECT_TRUE(file_read(run.wine_dir + "/unpacked") == model) << "the packed .pak is not the model";
+    // The expanded copy is dropped a frame later; no .gz is left behind.
+    EXPECT_TRUE(wait_until([&] { return !run.tree->exists("DATA/glm/proba gomb.glm"); }, 60));
+    EXPECT_FALSE(run.tree->exists("DATA/glm/proba gomb.glm.gz"));
 
     // LA ends the program with status 0 and leaves its request in place.
     FILE* f = std::fopen(run.tree->path("bin/engine.in").c_str(), "wb");
