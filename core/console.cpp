@@ -212,7 +212,7 @@ void engine_shutdown() {
     console_write("Ablakok bezárása...");
 #ifdef _WIN32
     // The screen keeps a faded gamma ramp after the process: put back gamma 1 first.
-    if (post_effects == 0) win32::gamma_ramp_shutdown();
+    if (post_effects < 0) win32::gamma_ramp_shutdown();
 #endif
     // Textures go while the window's context still exists; before glutInit (a failed
     // pool reservation) there is neither a context nor a window to close.

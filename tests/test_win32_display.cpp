@@ -32,7 +32,7 @@ protected:
         win32::registry_processor_set(1, nullptr);
         win32::call_log_clear();
         hud_options.layout_3dfx = 0;
-        post_effects = 0;
+        post_effects = -1;  // effects off
     }
     void TearDown() override {
         win32::gamma_control_offer_set(0);
@@ -102,12 +102,17 @@ TEST_F(win32_display, missing_entry_point_loads_nothing) {
 }
 
 TEST_F(win32_display, call_points_drive_the_ramp) {
-    // Without the extension, or with post effects on, the switch stays off.
+    // Without the extension, or unless post effects are off (-1), the switch stays off.
     win32::gamma_ramp_report("WGL_ARB_pixel_format");
-    post_effects = 1;
-    win32::gamma_ramp_report("WGL_3DFX_gamma_control");
+    for (const int8_t effects : {1, 0}) {
+        post_effects = effects;
+        win32::gamma_ramp_report("WGL_3DFX_gamma_control");
+        colour_fade_record dark = {};
+        win32::gamma_ramp_frame(dark);
+    }
     EXPECT_EQ(win32::gamma_ramp_active.gamma_switch, 0);
-    post_effects = 0;
+    EXPECT_EQ(win32::gamma_ramp_loaded.loads, 0);
+    post_effects = -1;
     win32::gamma_ramp_shutdown();
     EXPECT_EQ(win32::gamma_ramp_loaded.loads, 0);
 
