@@ -346,10 +346,9 @@ void frame_opening() {
     apply_object_links();
     if (render_switches.particles) update_attached_points();
 #ifdef _WIN32
-    // Without screen effects the fade reaches the screen through the hardware gamma ramp.
-    if (fade_gamma_due(post_effects, win32::gamma_ramp_active.gamma_switch)) {
-        win32::gamma_ramp_set(fade_gamma_of(colour_fade));
-    }
+    // Without screen effects the fade reaches the screen through the hardware gamma ramp
+    // (when the capability report switched it on).
+    win32::gamma_ramp_frame(colour_fade);
 #endif
     keyframe_advance_all();
     frame_byte = frame_byte_next(frame_byte);
@@ -417,12 +416,6 @@ double frame_clock_measure(frame_clock_record* clock, double now, double rate, c
     if (now > clock->previous) rate = double(clock->window + 1) * units.per_second / (now - clock->previous);
     clock->previous = now;
     return rate;
-}
-
-bool fade_gamma_due(int8_t effects, uint8_t gamma_switch) { return effects < 0 && gamma_switch == 1; }
-
-double fade_gamma_of(const colour_fade_record& fade) {
-    return (double(fade.current[0]) + double(fade.current[1]) + double(fade.current[2])) / 3.0;
 }
 
 double step_rate_of(double rate, const frame_clock_record& clock) {

@@ -34,11 +34,6 @@ constexpr frame_clock_units frame_clock_c_clock = {1000.0, 800.0};
 // clock has not moved on since the last one.
 double frame_clock_measure(frame_clock_record* clock, double now, double rate,
                            const frame_clock_units& units = frame_clock_wall);
-// Whether the frame hands the fade to the 3dfx gamma ramp (the Windows program): only
-// with the screen effects off (negative) and the gamma switch on.
-bool fade_gamma_due(int8_t effects, uint8_t gamma_switch);
-// The gamma the fade asks for: the mean of the three current fade channels.
-double fade_gamma_of(const colour_fade_record& fade);
 // frame_rate held within the clock's clamp (25..2000).
 double step_rate_of(double rate, const frame_clock_record& clock);
 // Frames between two cel-intensity refreshes at a frame rate (3 up to 80).

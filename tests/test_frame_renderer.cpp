@@ -128,26 +128,6 @@ TEST(frame_counters, DrawDistanceSetter) {
 
 // ---- Colour fade ----------------------------------------------------------------------
 
-TEST(colour_fade, GammaRampCarriesTheFadeOnlyWithEffectsOffAndTheSwitchOn) {
-    const struct {
-        int8_t effects;
-        uint8_t gamma_switch;
-        bool due;
-    } cases[] = {{-1, 1, true}, {1, 1, false}, {0, 1, false}, {-1, 0, false}, {-1, 2, false}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(fade_gamma_due(c.effects, c.gamma_switch), c.due)
-            << int(c.effects) << " " << int(c.gamma_switch);
-    }
-    // The requested value is the mean of the current channels, not the targets.
-    const struct {
-        colour_fade_record fade;
-        double gamma;
-    } fades[] = {{{{0.5f, 0.5f, 0.5f}, {1, 1, 1}, 1}, 0.5},
-                 {{{1, 0, 0.5f}, {0, 0, 0}, 1}, 0.5},
-                 {{{0.2f, 0.4f, 0.9f}, {0, 0, 0}, 1}, (double(0.2f) + double(0.4f) + double(0.9f)) / 3}};
-    for (const auto& f : fades) EXPECT_DOUBLE_EQ(fade_gamma_of(f.fade), f.gamma);
-}
-
 TEST(colour_fade, StepsSettleAndNeverRunAway) {
     // d = 0.2 / rate x speed; rate 40 and speed 40 give d = 0.2.
     const struct {
