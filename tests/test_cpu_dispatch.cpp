@@ -104,7 +104,8 @@ TEST(cpu_dispatch, CpuTextJoinsVendorAndBrandWithoutControlCodes) {
 // 1024 bytes however long the two parts are.
 TEST(cpu_dispatch, RegistryNameIsAppendedWithinTheText) {
     char text[cpu_text_size];
-    cpu_text_compose("GenuineIntel", "", text);
+    const char no_brand[48] = {};
+    cpu_text_compose("GenuineIntel", no_brand, text);
     EXPECT_EQ(cpu_class_of(text).sse, 0);
     cpu_text_append(text, "Intel Pentium III Xeon");
     EXPECT_NE(strstr(text, "GenuineIntel"), nullptr);

@@ -323,10 +323,10 @@ TEST(WindowsCommandLine, WordsAreQuotedAndUnsafeWordsRefused) {
 
     // A line longer than the buffer is not cut: it is not built at all.
     const char* const argv[] = {"gzip.exe", "-d", "0123456789", nullptr};
-    char line[24];
-    EXPECT_EQ(program_command_line(argv, line, sizeof line), 1);
+    char line[29];  // 28 characters and the terminator
+    EXPECT_EQ(program_command_line(argv, line, 28), 1);  // no room for the terminator
     EXPECT_STREQ(line, "");
-    EXPECT_EQ(program_command_line(argv, line, 30), 0);
+    EXPECT_EQ(program_command_line(argv, line, sizeof line), 0);
     EXPECT_STREQ(line, "\"gzip.exe\" \"-d\" \"0123456789\"");
 }
 
