@@ -3,7 +3,9 @@
  * reports "playing" (or 100 tries). Checks that a Wine environment renders music:
  *   mci_probe FILE [TYPE [PLAY_WORDS]]   (TYPE defaults to MPEGVideo; PLAY_WORDS, e.g.
  *                                         "repeat", follow "play probe")
- * Exit status 0 when the device played. */
+ * Exit status 0 when the device played. Built and run by hand:
+ *   x86_64-w64-mingw32-gcc-posix -O2 -o mci_probe.exe tests/win32/mci_probe.c -lwinmm
+ *   (source scripts/win32-env.sh; win32_wine_prefix /tmp/probe; "$WINE64" mci_probe.exe x.mp3) */
 #include <windows.h>
 #include <mmsystem.h>
 #include <stdio.h>
