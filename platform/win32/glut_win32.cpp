@@ -1,7 +1,7 @@
 // Our GLUT layer over Win32 and WGL: the window and game mode with a double-buffered
 // RGBA context with a 24-bit depth buffer, the callbacks the engine registers, the main
-// loop, the queries, pointer and cursor, and the six bitmap fonts built with
-// wglUseFontBitmaps. Only what the engine calls is here (see GL/glut.h).
+// loop, the queries, pointer and cursor, and the six bitmap fonts built from GDI's glyph
+// bitmaps. Only what the engine calls is here (see GL/glut.h).
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -106,18 +106,79 @@ HFONT font_handle(int i) {
     return fonts[i].font;
 }
 
+const MAT2 glyph_identity = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+
+// The advance of a character in pixels as its display list moves the raster position:
+// the hinted cell advance of the glyph, or GDI's character width where the font gives no
+// glyph metrics.
+int glyph_advance(HDC dc, UINT c, const GLYPHMETRICS* gm) {
+    if (gm && gm->gmCellIncX > 0) return gm->gmCellIncX;
+    INT width = 0;
+    if (!GetCharWidth32A(dc, c, c, &width)) width = 0;
+    return width;
+}
+
+int glyph_advance(HDC dc, UINT c) {
+    GLYPHMETRICS gm = {};
+    // The metrics of the same bitmap query the lists are built from: GGO_METRICS and
+    // GetCharWidth32 put some glyphs a pixel off the hinted advance the lists use.
+    const DWORD size = GetGlyphOutlineA(dc, c, GGO_BITMAP, &gm, 0, nullptr, &glyph_identity);
+    return glyph_advance(dc, c, size == GDI_ERROR ? nullptr : &gm);
+}
+
+// One display list per byte, each drawing its glyph and moving the raster position on by
+// the glyph's advance, as GLUT's bitmap fonts do. The lists are built here from the
+// glyph bitmaps rather than with wglUseFontBitmaps: Wine's version records nothing for a
+// glyph without ink, so a space did not move the raster position at all.
+void glyph_lists_build(HDC dc, GLuint base) {
+    // GDI's glyph rows are DWORD-aligned and top-down, 1 bit a pixel, high bit first:
+    // with an unpack alignment of 4 they need only their order reversed.
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    static unsigned char rows[64 * 1024];
+    static unsigned char flipped[64 * 1024];
+    const GLubyte none = 0;
+    for (UINT c = 0; c < 256; ++c) {
+        GLYPHMETRICS gm = {};
+        const DWORD size = GetGlyphOutlineA(dc, c, GGO_BITMAP, &gm, 0, nullptr, &glyph_identity);
+        const bool ink = size != GDI_ERROR && size > 0 && size <= sizeof rows && gm.gmBlackBoxX > 0 &&
+                         gm.gmBlackBoxY > 0 &&
+                         GetGlyphOutlineA(dc, c, GGO_BITMAP, &gm, size, rows, &glyph_identity) != GDI_ERROR;
+        const int advance = glyph_advance(dc, c, size == GDI_ERROR ? nullptr : &gm);
+        glNewList(base + c, GL_COMPILE);
+        if (ink) {
+            const UINT pitch = ((gm.gmBlackBoxX + 31) / 32) * 4;
+            const UINT height = gm.gmBlackBoxY;
+            if (static_cast<DWORD>(pitch) * height <= size) {
+                for (UINT y = 0; y < height; ++y)
+                    memcpy(flipped + (height - 1 - y) * pitch, rows + y * pitch, pitch);
+                glBitmap(static_cast<GLsizei>(gm.gmBlackBoxX), static_cast<GLsizei>(height),
+                         static_cast<GLfloat>(-gm.gmptGlyphOrigin.x),
+                         static_cast<GLfloat>(static_cast<int>(height) - gm.gmptGlyphOrigin.y),
+                         static_cast<GLfloat>(advance), 0.0f, flipped);
+            } else {
+                glBitmap(0, 0, 0.0f, 0.0f, static_cast<GLfloat>(advance), 0.0f, &none);
+            }
+        } else {
+            // A glyph without ink (the space) still moves the raster position on.
+            glBitmap(0, 0, 0.0f, 0.0f, static_cast<GLfloat>(advance), 0.0f, &none);
+        }
+        glEndList();
+    }
+    glPopClientAttrib();
+}
+
 GLuint font_lists_of(int i) {
     if (fonts[i].base || !state.window.dc || !state.window.context) return fonts[i].base;
     const GLuint base = glGenLists(256);
     if (!base) return 0;
     HGDIOBJ old = SelectObject(state.window.dc, font_handle(i));
-    // Some drivers fail the first call of a fresh context; one retry is enough.
-    if (!wglUseFontBitmapsA(state.window.dc, 0, 256, base) &&
-        !wglUseFontBitmapsA(state.window.dc, 0, 256, base)) {
-        glDeleteLists(base, 256);
-        SelectObject(state.window.dc, old);
-        return 0;
-    }
+    glyph_lists_build(state.window.dc, base);
     SelectObject(state.window.dc, old);
     fonts[i].base = base;
     return base;
@@ -649,9 +710,8 @@ int glutBitmapWidth(void* font, int character) {
     const int i = font_index(font);
     if (i < 0 || !state.window.dc) return 0;
     HGDIOBJ old = SelectObject(state.window.dc, font_handle(i));
-    INT width = 0;
-    const UINT c = static_cast<UINT>(character & 0xFF);
-    if (!GetCharWidth32A(state.window.dc, c, c, &width)) width = 0;
+    // The same advance the character's display list moves the raster position by.
+    const int width = glyph_advance(state.window.dc, static_cast<UINT>(character & 0xFF));
     SelectObject(state.window.dc, old);
     return width;
 }
