@@ -10,9 +10,15 @@
 
 #include "core/engine_state.h"
 #include "core/files.h"
+#include "core/music.h"
 #include "core/texture_registry.h"
 #include "core/deformation.h"
 #include "core/triangle_pool.h"
+
+#ifdef _WIN32
+#include "platform/win32/display_services.h"
+#include "platform/win32/win32_api.h"
+#endif
 
 const char* const log_file = "ostavin.log";
 
@@ -85,12 +91,16 @@ FILE* error_file = nullptr;
 std::string text_to_latin2(const char* utf8) { return encode(utf8, latin2_high, 0xA0, 96); }
 std::string text_to_cp852(const char* utf8) { return encode(utf8, cp852_high, 0x80, 128); }
 
+std::string text_to_console(platform_form form, const char* utf8) {
+    return form == platform_windows ? text_to_cp852(utf8) : text_to_latin2(utf8);
+}
+
 void console_write_bytes(const std::string& bytes) {
     fwrite(bytes.data(), 1, bytes.size(), stdout);
     fflush(stdout);
 }
 
-void console_write(const char* utf8) { console_write_bytes(text_to_latin2(utf8)); }
+void console_write(const char* utf8) { console_write_bytes(text_to_console(platform_native, utf8)); }
 void console_write_cp852(const char* utf8) { console_write_bytes(text_to_cp852(utf8)); }
 
 void console_printf(const char* utf8_format, ...) {
@@ -102,12 +112,28 @@ void console_printf(const char* utf8_format, ...) {
     console_write(buffer);
 }
 
-void console_colour(int code) {
+const char* console_colour_escape(int code) {
     static const char* const escapes[8] = {
-        nullptr, "\033[32m", "\033[1m\033[39m", "\033[0m\033[39m", "\033[31m",
+        "", "\033[32m", "\033[1m\033[39m", "\033[0m\033[39m", "\033[31m",
         "\033[31m", "\033[32m", "\033[34m"};
+    return code < 1 || code > 7 ? "" : escapes[code];
+}
+
+int console_colour_attribute(int code) {
+    // Red on light grey, bright white, grey, dark grey, bright red, green, blue.
+    static const int attributes[8] = {-1, 0x74, 0x0F, 0x07, 0x08, 0x0C, 0x02, 0x01};
+    return code < 1 || code > 7 ? -1 : attributes[code];
+}
+
+void console_colour(int code) {
+#ifdef _WIN32
+    // Every write is flushed already, so the attribute starts exactly here.
+    const int attribute = console_colour_attribute(code);
+    if (attribute >= 0) win32::console_attribute_set(static_cast<uint16_t>(attribute));
+#else
     if (code < 1 || code > 7) return;
-    console_write_bytes(escapes[code]);
+    console_write_bytes(console_colour_escape(code));
+#endif
 }
 
 void console_prefix(const char* prefix) {
@@ -167,12 +193,16 @@ void console_memory_failure() {
     console_colour(2);
 }
 
-const char* error_file_path() { return "../INFO/hibakezel.txt"; }
+const char* error_file_path_of(platform_form form) {
+    return form == platform_windows ? "..\\INFO\\hibakezel.txt" : "../INFO/hibakezel.txt";
+}
+
+const char* error_file_path() { return error_file_path_of(platform_native); }
 
 void error_file_write(const char* utf8) {
     if (!error_file) error_file = fopen(error_file_path(), "w");
     if (!error_file) return;
-    std::string bytes = text_to_latin2(utf8);
+    std::string bytes = text_to_console(platform_native, utf8);
     fwrite(bytes.data(), 1, bytes.size(), error_file);
     fflush(error_file);
 }
@@ -180,6 +210,10 @@ void error_file_write(const char* utf8) {
 void engine_shutdown() {
     console_prefix("g_Int: ");
     console_write("Ablakok bezárása...");
+#ifdef _WIN32
+    // The screen keeps a faded gamma ramp after the process: put back gamma 1 first.
+    if (post_effects < 0) win32::gamma_ramp_shutdown();
+#endif
     // Textures go while the window's context still exists; before glutInit (a failed
     // pool reservation) there is neither a context nor a window to close.
     if (glut_started) {
@@ -197,5 +231,10 @@ void engine_shutdown() {
     unpacked_files_delete_all();
     pool_release();
     engine_line("Program lezárása...");
+#ifdef _WIN32
+    // An MCI device still open at exit crashes the process under Wine (status 139
+    // instead of 0); closing every device first ends it cleanly.
+    music_close();
+#endif
     exit(0);
 }

@@ -1,19 +1,31 @@
 // Console status lines, the error report file and the one way the program ends.
-// Texts are given as UTF-8 in the sources and written as ISO-8859-2 bytes (or code
-// page 852 for the few lines that need it); every write is flushed at once.
+// Texts are given as UTF-8 in the sources and written as ISO-8859-2 bytes on Linux (code
+// page 852 for the few lines that need it) and as code page 852 bytes on Windows; every
+// write is flushed at once.
 #pragma once
 
 #include <string>
 
-// The ANSI colour switch of a console code 1..7; any other code writes nothing.
+#include "core/platform_form.h"
+
+// The colour switch of a console code 1..7; any other code changes nothing. Linux writes
+// an ANSI escape, Windows sets the console text attribute of standard output.
 void console_colour(int code);
+// The two forms of a code: its escape (empty for other codes), and its text attribute
+// (-1 for other codes).
+const char* console_colour_escape(int code);
+int console_colour_attribute(int code);
+
+// The byte form of console text: ISO-8859-2 for Linux, code page 852 for Windows.
+std::string text_to_console(platform_form form, const char* utf8);
 
 // Converters from UTF-8 source text to the console's single-byte encodings.
 // A character that the encoding lacks becomes '?'.
 std::string text_to_latin2(const char* utf8);
 std::string text_to_cp852(const char* utf8);
 
-// Raw writes of already converted bytes, and converted writes of UTF-8 text.
+// Raw writes of already converted bytes, and converted writes of UTF-8 text (in this
+// program's console form, or in code page 852 in every build).
 void console_write_bytes(const std::string& bytes);
 void console_write(const char* utf8);
 void console_write_cp852(const char* utf8);
@@ -32,10 +44,12 @@ void console_result_na();                         // " [N/A]" without newline
 void console_failure();                           // red " SIKERTELEN", BEL, newline, bold
 void console_memory_failure();                    // red "MEMORIAFOGLALAS SIKERTELEN", BEL, newline, bold
 
-// The error report file ../INFO/hibakezel.txt: emptied on the first message of a
-// run, kept open, each message flushed at once. Text is given as UTF-8.
+// The error report file ../INFO/hibakezel.txt (..\INFO\hibakezel.txt on Windows):
+// emptied on the first message of a run, kept open, each message flushed at once. Text
+// is given as UTF-8 and written in the console form.
 void error_file_write(const char* utf8);
 const char* error_file_path();
+const char* error_file_path_of(platform_form form);
 
 // The log file that the engine never writes, only deletes.
 extern const char* const log_file;

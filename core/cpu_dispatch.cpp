@@ -1,11 +1,9 @@
 // Start of a processor-specific build of the engine and the driver-settings helper.
 // Every build ships with the switch off, so the program always goes on as the build that
-// was started. Programs are started from an argument vector, never through a shell.
+// was started. Programs are started from an argument vector, never through a shell
+// (posix_spawn on Linux, CreateProcess through program_run on Windows). The Windows
+// program adds the registry's processor name to the CPU text.
 #include "core/cpu_dispatch.h"
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,8 +15,17 @@
 #endif
 
 #include "core/console.h"
+#include "core/files.h"
+
+#ifdef _WIN32
+#include "platform/win32/display_services.h"
+#else
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
+#endif
 
 const uint8_t cpu_dispatch_off = 1;
 char cpu_name[cpu_text_size];
@@ -89,6 +96,7 @@ constexpr cpu_word cpu_words[] = {
     {"Transmeta", flag_mmx}, {"Crusoe", flag_mmx},
 };
 
+#ifndef _WIN32
 // Starts `path` with the words of argv and waits for it: 0 when it ran, 1 when it could
 // not be started.
 int program_run(const char* path, char* const* argv) {
@@ -100,6 +108,7 @@ int program_run(const char* path, char* const* argv) {
     }
     return 0;
 }
+#endif
 
 bool file_opens(const char* path) {
     FILE* file = fopen(path, "r");
@@ -196,11 +205,24 @@ int cpu_build_choose(const cpu_class_flags& flags, bool (*present)(const char* f
 bool cpu_build_file_present(const char* file) { return file_opens(file); }
 
 int cpu_build_start(const char* file) {
+#ifdef _WIN32
+    // CreateProcess takes the file from the working folder, as the probe found it.
+    const char* const argv[] = {file, "CHAIN", nullptr};
+    return ::program_run(argv) < 0 ? 1 : 0;
+#else
     char path[256];
     snprintf(path, sizeof path, "./%s", file);
     char word[] = "CHAIN";
     char* argv[] = {const_cast<char*>(file), word, nullptr};
     return program_run(path, argv);
+#endif
+}
+
+void cpu_text_append(char* text, const char* addition) {
+    if (!text || !addition) return;
+    const size_t used = strnlen(text, cpu_text_size - 1);
+    text[used] = 0;
+    snprintf(text + used, cpu_text_size - used, "%s", addition);
 }
 
 void cpu_dispatch_from_text(const char* text) {
@@ -216,14 +238,27 @@ void cpu_dispatch_run() {
     if (cpu_dispatch_off) return;
     char text[cpu_text_size];
     cpu_brand_string(text);
+#ifdef _WIN32
+    // The registry's processor name can name a family that the CPUID text leaves out.
+    char name[256];
+    win32::processor_name_read(name, sizeof name);
+    cpu_text_append(text, name);
+#endif
     memcpy(cpu_name, text, sizeof cpu_name);
     cpu_dispatch_from_text(text);
 }
 
 void truform_helper_run() {
-    static const char path[] = "../DATA/config/TruformTurnOn.exe";
+    char path[64];
+    snprintf(path, sizeof path, "%sTruformTurnOn.exe",
+             data_folder_prefix(platform_native, data_folder_config));
     if (!file_opens(path)) return;
+#ifdef _WIN32
+    const char* const argv[] = {path, nullptr};
+    ::program_run(argv);
+#else
     char word0[] = "TruformTurnOn.exe";
     char* argv[] = {word0, nullptr};
     program_run(path, argv);
+#endif
 }

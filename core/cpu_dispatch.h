@@ -17,6 +17,9 @@ void cpu_dispatch_run();
 void cpu_brand_string(char* out);
 // The same text from the raw words: 12 vendor bytes and 48 brand bytes (may be unset).
 void cpu_text_compose(const char* vendor, const char* brand, char* out);
+// Appends text to a CPU text, as much as its 1024 bytes hold (the Windows program adds
+// the registry's processor name this way).
+void cpu_text_append(char* text, const char* addition);
 
 // Processor families as the CPU text names them.
 struct cpu_class_flags {
@@ -61,5 +64,6 @@ void cpu_dispatch_from_text(const char* text);
 // not be started. No shell is involved.
 int cpu_build_start(const char* file);
 
-// Runs ../DATA/config/TruformTurnOn.exe and waits for it, when that file can be opened.
+// Runs ../DATA/config/TruformTurnOn.exe (..\DATA\config\ on Windows) and waits for
+// it, when that file can be opened.
 void truform_helper_run();

@@ -4,7 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#ifdef _WIN32
+// The Windows program has no X connection; the record keeps its shape, always null.
+typedef struct _XDisplay Display;
+typedef unsigned long Window;
+#else
 #include <X11/Xlib.h>
+#endif
 
 // ---------------------------------------------------------------------------
 // Video settings (core/startup.cpp)

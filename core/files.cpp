@@ -1,17 +1,20 @@
-// Data files: packed (.pak) expansion, the list of unpacked files, and the small file
-// and line readers. gzip is started with posix_spawnp and an argument vector, so a
-// file name never passes through a shell and may hold blanks or shell characters.
+// Data files: packed (.pak) expansion, the list of unpacked files, the small file and
+// line readers and the data-path forms. gzip is started from an argument vector
+// (posix_spawnp on Linux, CreateProcess with a quoted command line on Windows), so a file
+// name never passes through a shell and may hold blanks or shell characters.
 #include "core/files.h"
 
+#include <cstring>
+
+#ifndef _WIN32
 #include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
-
 extern char** environ;
+#endif
 
 unpacked_file_list_record unpacked_file_list;
 int text_cursor = 0;
@@ -27,9 +30,9 @@ int path_with_suffix(char* out, size_t size, const char* name, const char* suffi
 }
 
 int gzip_run(const char* option, const char* path) {
-    // "--" keeps a name that starts with '-' from being read as an option.
-    const char* const argv[] = {"gzip", option, "--", path, nullptr};
-    return program_run(argv);
+    gzip_call call;
+    if (gzip_call_make(platform_native, option, path, &call) != 0) return -1;
+    return program_run(call.argv);
 }
 
 void unpacked_list_append(const char* name) {
@@ -58,6 +61,7 @@ int pak_pack_in_place(const char* name, const char* pak, const char* gz) {
 
 }  // namespace
 
+#ifndef _WIN32
 int program_run(const char* const argv[]) {
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0) return -1;
@@ -73,6 +77,104 @@ int program_run(const char* const argv[]) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#endif
+
+bool program_word_acceptable(const char* word) {
+    if (!word) return false;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(word); *c; ++c) {
+        if (*c < 0x20 || *c == 0x7F || *c == '"') return false;
+    }
+    return true;
+}
+
+int program_command_line(const char* const argv[], char* out, size_t size) {
+    if (!out || size == 0) return 1;
+    out[0] = 0;
+    if (!argv || !argv[0]) return 1;
+    size_t used = 0;
+    bool fits = true;
+    const auto put = [&](char c) {
+        if (used + 1 >= size) fits = false;
+        if (fits) out[used++] = c;
+    };
+    for (int k = 0; argv[k] && fits; ++k) {
+        if (!program_word_acceptable(argv[k])) {
+            out[0] = 0;
+            return 1;
+        }
+        if (k > 0) put(' ');
+        put('"');
+        size_t backslashes = 0;
+        for (const char* c = argv[k]; *c; ++c) {
+            put(*c);
+            backslashes = *c == '\\' ? backslashes + 1 : 0;
+        }
+        // Backslashes right before a quote escape it, so a trailing run is doubled to
+        // stay literal. The program name is read up to the next quote as it stands.
+        if (k > 0) {
+            for (size_t b = 0; b < backslashes; ++b) put('\\');
+        }
+        put('"');
+    }
+    if (!fits) {
+        out[0] = 0;
+        return 1;
+    }
+    out[used] = 0;
+    return 0;
+}
+
+const char* gzip_program_file(platform_form form) {
+    return form == platform_windows ? "..\\DATA\\engine\\gzip.exe" : nullptr;
+}
+
+int gzip_call_make(platform_form form, const char* option, const char* path, gzip_call* call) {
+    if (!call) return 1;
+    memset(call, 0, sizeof *call);
+    if (!option || !path) return 1;
+    int n = 0;
+    if (form == platform_windows) {
+        // The Windows gzip takes no "--": a leading '-' is kept out of option position by
+        // naming the same file from the working folder.
+        n = snprintf(call->path, sizeof call->path, "%s%s", path[0] == '-' ? ".\\" : "", path);
+        call->argv[0] = gzip_program_file(form);
+        call->argv[1] = option;
+        call->argv[2] = call->path;
+    } else {
+        n = snprintf(call->path, sizeof call->path, "%s", path);
+        // "--" keeps a name that starts with '-' from being read as an option.
+        call->argv[0] = "gzip";
+        call->argv[1] = option;
+        call->argv[2] = "--";
+        call->argv[3] = call->path;
+    }
+    if (n < 0 || static_cast<size_t>(n) >= sizeof call->path) {
+        memset(call, 0, sizeof *call);
+        return 1;
+    }
+    return 0;
+}
+
+const char* data_folder_prefix(platform_form form, data_folder folder) {
+    static const char* const prefixes[2][5] = {
+        {"../DATA/glm/", "../DATA/tex/", "../DATA/engine/", "../DATA/aud/", "../DATA/config/"},
+        {"..\\DATA\\glm\\", "..\\DATA\\tex\\", "..\\DATA\\engine\\", "..\\DATA\\aud\\",
+         "..\\DATA\\config\\"},
+    };
+    const int row = form == platform_windows ? 1 : 0;
+    return folder <= data_folder_config ? prefixes[row][folder] : "";
+}
+
+size_t data_name_copy(platform_form form, const char* name, char* out, size_t limit) {
+    if (!out) return 0;
+    size_t n = 0;
+    while (name && n < limit && name[n] && name[n] != '\n') {
+        out[n] = form == platform_linux && name[n] == '\\' ? '/' : name[n];
+        ++n;
+    }
+    out[n] = 0;
+    return n;
+}
 
 void pak_expand(const char* name) {
     unpacked_list_trim();
@@ -80,6 +182,11 @@ void pak_expand(const char* name) {
     // The list keeps 255 characters of a name; a longer one could never be deleted again.
     if (strlen(name) >= static_cast<size_t>(unpacked_name_size)) return;
     if (file_exists(name)) return;
+    const char* gzip = gzip_program_file(platform_native);
+    if (gzip && !file_exists(gzip)) return;
+    // A name the command line could not carry would be expanded by nobody; its .pak is
+    // left exactly as it is.
+    if (platform_native == platform_windows && !program_word_acceptable(name)) return;
 
     char pak[path_size];
     char gz[path_size];

@@ -1,15 +1,19 @@
-// Data files: packed (.pak) expansion, the list of unpacked files, and the small file
-// and line readers of the loaders and the command file. gzip runs as a child program
-// with an argument vector, never through a shell.
+// Data files: packed (.pak) expansion, the list of unpacked files, the small file and
+// line readers of the loaders and the command file, and the data-path forms of the two
+// programs. gzip runs as a child program with an argument vector, never through a shell.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 #include "core/engine_state.h"
+#include "core/platform_form.h"
 
 // Makes sure `name` exists when a packed form name.pak does: expands it beside itself
 // and lists it in unpacked_file_list. A raw (not gzip) .pak is first packed in place.
-// Nothing is reported; a failure leaves the file missing.
+// Nothing is reported; a failure leaves the file missing. The Windows program does
+// nothing more when ..\DATA\engine\gzip.exe is not there, or for a name that cannot
+// be one word of a command line (see program_word_acceptable).
 void pak_expand(const char* name);
 
 // When more than 256 names are listed, deletes the 16 oldest files.
@@ -37,7 +41,48 @@ void file_get_line(char* buffer, int size, FILE* file);
 void text_get_line(char* buffer, int size, const char* text);
 extern int text_cursor;
 
-// Runs a program found on the command path with the argument vector (argv[0] is the
-// program name, the vector ends with null), standard input from /dev/null; waits for
-// it. Returns its exit status, or -1 when it could not run or ended by a signal.
+// Runs a program with the argument vector (argv[0] is the program, the vector ends with
+// null) and waits for it. Returns its exit status, or -1 when it could not run or ended
+// by a signal. Linux: posix_spawnp (argv[0] found on the command path unless it holds a
+// '/'), standard input from /dev/null. Windows (platform/win32/process_win32.cpp):
+// CreateProcess of the file argv[0], relative to the working folder, with the command
+// line of program_command_line; a vector that line cannot carry is not started.
 int program_run(const char* const argv[]);
+
+// A word a Windows command line carries intact: not null, and no double quote or control
+// character (either could end the word early and start another).
+bool program_word_acceptable(const char* word);
+// The Windows command line of argv: each word in double quotes, the backslashes right
+// before a closing quote doubled (a run of them elsewhere is taken literally), words
+// separated by one blank. Returns 0, or 1 with `out` empty when a word is not acceptable
+// or the line does not fit.
+int program_command_line(const char* const argv[], char* out, size_t size);
+
+// The gzip start of one packing step: "gzip <option> -- <path>" from the command path
+// (Linux), "..\DATA\engine\gzip.exe <option> <path>" (Windows; a path that starts
+// with '-' is written ".\-..." so it is not read as an option).
+constexpr int gzip_word_count = 5;
+struct gzip_call {
+    const char* argv[gzip_word_count + 1];
+    char path[unpacked_name_size + 16];
+};
+// Returns 0, or 1 when the path does not fit.
+int gzip_call_make(platform_form form, const char* option, const char* path, gzip_call* call);
+// The gzip program a form checks for before it expands anything; null when it is looked
+// for on the command path.
+const char* gzip_program_file(platform_form form);
+
+// Data folders below the working folder's parent, and their prefixes in a form:
+// "../DATA/glm/" (Linux) or "..\DATA\glm\" (Windows).
+enum data_folder : uint8_t {
+    data_folder_glm = 0,
+    data_folder_tex,
+    data_folder_engine,
+    data_folder_aud,
+    data_folder_config,
+};
+const char* data_folder_prefix(platform_form form, data_folder folder);
+// The name a loader works with: at most `limit` characters, cut at a LF; Linux turns
+// every '\' into '/', Windows keeps the name's own separators. `out` holds limit + 1
+// bytes. Returns the length.
+size_t data_name_copy(platform_form form, const char* name, char* out, size_t limit);

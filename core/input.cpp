@@ -1,10 +1,14 @@
 // Input tables and everything that writes them: GLUT callbacks, the X11 keyboard grab
-// and key drain, the pointer warps.
+// and key drain (Linux) or the Escape poll (Windows), the pointer warps.
 #include "core/input.h"
 
 #include <GL/freeglut.h>
+#ifdef _WIN32
+#include "platform/win32/win32_api.h"
+#else
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#endif
 
 #include "core/console.h"
 #include "core/engine_state.h"
@@ -38,6 +42,7 @@ int glut_arrow_index(int key) {
     }
 }
 
+#ifndef _WIN32
 int x11_arrow_index(unsigned long keysym) {
     switch (keysym) {
         case XK_Left: return 0;
@@ -47,6 +52,7 @@ int x11_arrow_index(unsigned long keysym) {
         default: return -1;
     }
 }
+#endif
 
 // GLUT reports window coordinates, so the pointer goes back to the centre of the
 // window: a root-window warp would land elsewhere whenever the window is not at the
@@ -125,6 +131,18 @@ void function_key_latches_clear() {
     for (auto& latch : function_key_pressed) latch = 0;
 }
 
+#ifdef _WIN32
+
+void escape_key_poll() {
+    if (win32::escape_key_down()) engine_shutdown();
+}
+
+void pointer_warp_to(int x, int y) { win32::cursor_position_set(x, y); }
+
+void pointer_warp_by(int dx, int dy) { win32::cursor_position_move(dx, dy); }
+
+#else
+
 void x11_keyboard_grab() {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return;
@@ -198,3 +216,5 @@ void pointer_warp_to(int x, int y) {
 void pointer_warp_by(int dx, int dy) {
     pointer_warp([=](Display* d) { XWarpPointer(d, None, None, 0, 0, 0, 0, dx, dy); });
 }
+
+#endif  // _WIN32

@@ -1,5 +1,6 @@
 // Keyboard, mouse and joystick input: the GLUT callbacks, the X11 keyboard grab with its
-// per-frame key drain, and the pointer warps. Other modules only read these tables.
+// per-frame key drain (Linux) or the per-frame Escape poll (Windows), and the pointer
+// warps. Other modules only read these tables.
 #pragma once
 
 #include "core/engine_state.h"
@@ -13,6 +14,11 @@ void mouse_button_callback(int button, int state, int x, int y);
 void mouse_motion_callback(int x, int y);
 void function_key_latches_clear();
 
+#ifdef _WIN32
+// The Windows program's per-frame key step: Escape held (GetAsyncKeyState) ends the
+// program. It writes no table; there is no keyboard grab and no drain.
+void escape_key_poll();
+#else
 // Opens the private X connection and grabs the keyboard; without a display the engine
 // goes on with no grab and no drain.
 void x11_keyboard_grab();
@@ -20,5 +26,9 @@ void x11_keyboard_grab();
 void x11_key_drain();
 // One key event of the drain, by unshifted keysym (the drain's table logic).
 void x11_key_event(unsigned long keysym, bool press);
+#endif
+// The pointer to (x, y) on the screen, and by (dx, dy): a connection of their own to the
+// default X display on Linux, SetCursorPos on Windows. Nothing calls them; the motion
+// callback brings the pointer back to the window's centre through GLUT.
 void pointer_warp_to(int x, int y);
 void pointer_warp_by(int dx, int dy);

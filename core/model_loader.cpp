@@ -238,7 +238,7 @@ void file_read(file_state& s) {
 FILE* model_open(std::string& name) {
     data_file_expand(name.c_str());
     if (FILE* f = fopen(name.c_str(), "rb")) return f;
-    std::string fallback = "../DATA/glm/" + name;
+    std::string fallback = data_folder_prefix(platform_native, data_folder_glm) + name;
     if (fallback.size() > name_limit) fallback.resize(name_limit);
     name = fallback;
     data_file_expand(name.c_str());

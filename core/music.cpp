@@ -1,19 +1,46 @@
 // Background music: opens the audio device on first use, loads the file into its slot
 // and plays it. No message is printed; a failed audio start keeps music off for the run.
+// The Windows program plays through MCI instead (platform/win32/music_mci.cpp); only the
+// tables and the path rule are built there.
 #include "core/music.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
 #include <cstdio>
 #include <cstring>
 
-Mix_Music* music_slots[music_slot_count] = {};
+#ifndef _WIN32
+#include <SDL.h>
+#include <SDL_mixer.h>
+#endif
+
+_Mix_Music* music_slots[music_slot_count] = {};
 uint8_t music_audio_state = 0;
 const uint8_t music_files = 1;
 
 namespace {
 
 const char* const audio_folder = "../DATA/aud/";
+
+}  // namespace
+
+int music_path_make(const char* name, bool found_here, char* path, size_t path_size) {
+    if (path_size == 0) return 1;
+    path[0] = 0;
+    const int written = found_here ? snprintf(path, path_size, "%s", name)
+                                   : snprintf(path, path_size, "%s%s", audio_folder, name);
+    if (written < 0 || static_cast<size_t>(written) >= path_size) {
+        path[0] = 0;
+        return 1;
+    }
+    const size_t length = static_cast<size_t>(written);
+    if (length > 5 && music_files == 1 && strcmp(path + length - 3, "mp3") == 0) {
+        memcpy(path + length - 3, "ogg", 3);
+    }
+    return 0;
+}
+
+#ifndef _WIN32
+
+namespace {
 
 bool file_found_here(const char* name) {
     FILE* file = fopen(name, "r");
@@ -39,22 +66,6 @@ bool audio_ready() {
 }
 
 }  // namespace
-
-int music_path_make(const char* name, bool found_here, char* path, size_t path_size) {
-    if (path_size == 0) return 1;
-    path[0] = 0;
-    const int written = found_here ? snprintf(path, path_size, "%s", name)
-                                   : snprintf(path, path_size, "%s%s", audio_folder, name);
-    if (written < 0 || static_cast<size_t>(written) >= path_size) {
-        path[0] = 0;
-        return 1;
-    }
-    const size_t length = static_cast<size_t>(written);
-    if (length > 5 && music_files == 1 && strcmp(path + length - 3, "mp3") == 0) {
-        memcpy(path + length - 3, "ogg", 3);
-    }
-    return 0;
-}
 
 int music_play(const char* name, int slot, uint8_t loop) {
     if (sound_on != 1) return 1;
@@ -85,3 +96,5 @@ void music_close() {
     if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     music_audio_state = 0;
 }
+
+#endif  // _WIN32

@@ -1,6 +1,7 @@
-// Background music through SDL and SDL_mixer: the audio device is opened on the first
-// request, files are Ogg (an "mp3" name plays the Ogg file of the same name) and are
-// looked for in the working folder first, then in ../DATA/aud.
+// Background music. Linux: through SDL and SDL_mixer, the audio device opened on the
+// first request, files Ogg (an "mp3" name plays the Ogg file of the same name), looked
+// for in the working folder first, then in ../DATA/aud. Windows: music_play is the MCI
+// one of platform/win32/music_mci.h, each file played in its own format.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +19,8 @@ int music_path_make(const char* name, bool found_here, char* path, size_t path_s
 
 // Plays the file once (loop 0) or endlessly into music slot 0..63, replacing whatever
 // plays. Does nothing unless sound_on is exactly 1 and the slot is one of the handles.
-// Returns 0 when the music started, 1 otherwise (no caller needs to look).
+// Returns 0 when the music started, 1 otherwise (no caller needs to look). On Windows:
+// win32::music_play (slots 0..255, loop 1 repeats, other non-zero values stay silent).
 int music_play(const char* name, int slot, uint8_t loop);
 
 // Stops the music, frees the handles and closes the audio device; the next request

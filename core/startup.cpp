@@ -128,16 +128,12 @@ void software_renderer_check() {
 // Step 17: the version label padded to 66 columns and its result word.
 void version_report() {
     console_prefix("\ng_Int:");
-    std::string label;
-    if (!gl_strings.has_version) {
-        label = text_to_latin2(" Ismeretlen OpenGL verzió?");
-    } else if (strlen(gl_strings.version) > 2) {
-        label = text_to_latin2(" Az OpenGL verziója ") + std::string(gl_strings.version, 3);
-    } else {
-        label = text_to_latin2(" Ismeretlen OpenGL verzió");
-    }
-    if (label.size() < 66) label.append(66 - label.size(), ' ');
-    console_write_bytes(label);
+#ifdef _WIN32
+    const bool windows_form = true;
+#else
+    const bool windows_form = false;
+#endif
+    console_write_bytes(version_label(gl_strings.has_version ? gl_strings.version : nullptr, windows_form));
     if (gl_strings.has_version && gl_strings.version_number >= 1.9f) {
         console_colour(2);
         console_write("  [");
@@ -177,7 +173,53 @@ void final_size_record() {
 
 }  // namespace
 
-const char* settings_file_path() { return "../INFO/config.nfo"; }
+const char* settings_file_path() {
+#ifdef _WIN32
+    return "..\\INFO\\config.nfo";
+#else
+    return "../INFO/config.nfo";
+#endif
+}
+
+std::string version_label(const char* version, bool windows_form) {
+    std::string label;
+    if (windows_form) {
+        // The Windows program's labels are plain ASCII, and a missing string reads as unknown.
+        if (version && strlen(version) > 2)
+            label = std::string(" Az OpenGL verzioja ") + std::string(version, 3);
+        else
+            label = " Ismeretlen OpenGL verzio";
+    } else if (!version) {
+        label = text_to_latin2(" Ismeretlen OpenGL verzió?");
+    } else if (strlen(version) > 2) {
+        label = text_to_latin2(" Az OpenGL verziója ") + std::string(version, 3);
+    } else {
+        label = text_to_latin2(" Ismeretlen OpenGL verzió");
+    }
+    if (label.size() < 66) label.append(66 - label.size(), ' ');
+    return label;
+}
+
+const char* api_line_apply(uint8_t api) {
+    switch (api) {
+        case 0:
+            return "API=OpenGL ";
+        case 1:
+            cel_shading_on = 0;
+            post_effects = -1;
+            return "API=Direct3D (experimental/kiserleti) ";
+        case 2:
+            post_effects = -1;
+            outline_range = 0.0f;
+            return "API=3dfx Glide ";
+        case 3:
+            cel_shading_on = 0;
+            post_effects = -1;
+            return "API=Software ";
+        default:
+            return nullptr;
+    }
+}
 
 settings_values settings_read(FILE* file) {
     settings_values values = {0, {0, 0, 0, 0}};
@@ -237,7 +279,10 @@ int engine_main(int argc, char** argv) {
     console_write_cp852("A grafikus motor elindult (CPU: x86), beállítások alkalmazása...");
     console_write("\n");
 
+#ifndef _WIN32
+    // The Windows program has no grab: its keyboard arrives through GLUT alone.
     x11_keyboard_grab();
+#endif
     pool_reserve();
 
     set_mode_string("1024x768:32");
@@ -260,6 +305,9 @@ int engine_main(int argc, char** argv) {
     } else {
         graphics_line("Nincs CONFIG, folytatas az eloredefinialt ertekekkel... ");
     }
+#ifdef _WIN32
+    if (const char* api_line = api_line_apply(graphics_api)) engine_line(api_line);
+#endif
 
     video_mode_open();
     glutSetWindowTitle(text_to_latin2(window_title).c_str());

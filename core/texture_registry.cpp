@@ -16,6 +16,10 @@
 #include "core/files.h"
 #include "graphics/hud.h"
 
+#ifdef _WIN32
+#include "platform/win32/display_services.h"
+#endif
+
 char texture_names[texture_name_capacity][texture_name_size];
 int32_t texture_ids[texture_id_capacity];
 int32_t texture_count = texture_reserved_count;
@@ -28,7 +32,7 @@ namespace {
 
 constexpr int name_length_max = texture_name_size - 1;
 constexpr int software_texture_side = 32;
-constexpr size_t path_size = texture_name_size + 32;  // a name behind "../DATA/engine/"
+constexpr size_t path_size = texture_search_path_size;
 
 const char* const reserved_names[texture_reserved_count] = {
     "TEX_EMM_ZOLK_nu", "TEX_EMM_ZOLK_eg", "TEX_EMM_ZOLK_T", "TEX_EMM_ZOLK_V", "TEX_EMM_ZOLK_SCRN0", "TEX_EMM_ZOLK_SCRN1",
@@ -59,6 +63,16 @@ void image_shrink_to_software(image_data* image) {
     image->height = software_texture_side;
 }
 
+// The Windows program brightens while its capability report drives the 3dfx gamma
+// ramp; the Linux program has only its own switch, which nothing sets.
+bool brighten_on() {
+#ifdef _WIN32
+    return win32::gamma_ramp_active.gamma_switch == 1;
+#else
+    return texture_brighten != 0;
+#endif
+}
+
 }  // namespace
 
 texture_kind texture_kind_of(const char* path) {
@@ -66,22 +80,24 @@ texture_kind texture_kind_of(const char* path) {
     return contains_any(path, "RGBA_", "Rgba_", "rgba_") ? texture_kind_rgba_bmp : texture_kind_bmp;
 }
 
+int texture_search_paths(platform_form form, const char* name,
+                         char paths[texture_search_count][texture_search_path_size]) {
+    char copy[texture_name_size];
+    if (data_name_copy(form, name, copy, name_length_max) == 0) return 0;
+    snprintf(paths[0], texture_search_path_size, "%s", copy);
+    snprintf(paths[1], texture_search_path_size, "%s%s", data_folder_prefix(form, data_folder_tex), copy);
+    snprintf(paths[2], texture_search_path_size, "%s%s", data_folder_prefix(form, data_folder_engine), copy);
+    return texture_search_count;
+}
+
 int texture_path_find(const char* name, char* found, size_t size) {
     if (!name || !found || size == 0) return 0;
-    char copy[texture_name_size];
-    int n = 0;
-    while (n < name_length_max && name[n] && name[n] != '\n') {
-        copy[n] = name[n] == '\\' ? '/' : name[n];
-        ++n;
+    char paths[texture_search_count][texture_search_path_size];
+    const int count = texture_search_paths(platform_native, name, paths);
+    for (int k = 0; k < count; ++k) {
+        if (path_try(paths[k], found, size)) return 1;
     }
-    copy[n] = 0;
-    if (n == 0) return 0;
-    if (path_try(copy, found, size)) return 1;
-    char path[path_size];
-    snprintf(path, sizeof path, "../DATA/tex/%s", copy);
-    if (path_try(path, found, size)) return 1;
-    snprintf(path, sizeof path, "../DATA/engine/%s", copy);
-    return path_try(path, found, size);
+    return 0;
 }
 
 int texture_image_prepare(const char* path, texture_kind kind, image_data* image) {
@@ -94,7 +110,7 @@ int texture_image_prepare(const char* path, texture_kind kind, image_data* image
         return 0;
     }
     const size_t bytes = static_cast<size_t>(decoded.width) * decoded.height * decoded.bytes_per_pixel;
-    if (texture_brighten) bytes_scale(decoded.pixels, bytes, 2.0f);
+    if (brighten_on()) bytes_scale(decoded.pixels, bytes, 2.0f);
     if (kind != texture_kind_rgba_bmp) image_shrink_to_software(&decoded);
     if (kind == texture_kind_tga) image_flip_rows(decoded.pixels, decoded.width, static_cast<int8_t>(decoded.bytes_per_pixel));
     *image = decoded;

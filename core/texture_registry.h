@@ -7,6 +7,7 @@
 
 #include "core/engine_state.h"
 #include "core/image_readers.h"
+#include "core/platform_form.h"
 
 // Slot of the name, registering it and loading its file on first use; a later request
 // for the same name returns the same slot without loading again, also when the file
@@ -49,12 +50,18 @@ enum texture_kind { texture_kind_tga = 0, texture_kind_bmp = 1, texture_kind_rgb
 // BMP when the path holds ".BMP", ".bmp" or ".Bmp"; "RGBA_" BMP when it also holds
 // "RGBA_", "Rgba_" or "rgba_"; TGA otherwise.
 texture_kind texture_kind_of(const char* path);
-// The loader's search: the name (at most 255 characters, cut at a LF, '\' turned into
-// '/'), then ../DATA/tex/ and ../DATA/engine/ before it, each after pak_expand. 1 with
-// the path in `found`, else 0.
+// The paths the loader tries, in order: the name (at most 255 characters, cut at a LF;
+// Linux turns '\' into '/'), then the name behind the tex and the engine folder in the
+// form's separators. Returns 3, or 0 for an empty name.
+constexpr int texture_search_count = 3;
+constexpr size_t texture_search_path_size = texture_name_size + 32;
+int texture_search_paths(platform_form form, const char* name,
+                         char paths[texture_search_count][texture_search_path_size]);
+// The loader's search through those paths in this program's form, each after
+// pak_expand. 1 with the path in `found`, else 0.
 int texture_path_find(const char* name, char* found, size_t size);
 // Decodes the file and prepares it for upload: brightening when texture_brighten is
-// set, the shrink to 32 x 32 under software_renderer (not for "RGBA_" BMP) and the row
+// set (Windows: while the 3dfx gamma switch is 1), the shrink to 32 x 32 under software_renderer (not for "RGBA_" BMP) and the row
 // flip of TGA images. Square images only. 1 on success, the pixels then the caller's.
 int texture_image_prepare(const char* path, texture_kind kind, image_data* image);
 // Uploads a prepared image as a new GL texture bound to GL_TEXTURE_2D; its GL name.

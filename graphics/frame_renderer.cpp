@@ -5,10 +5,13 @@
 
 #include <GL/glew.h>
 #include <GL/glut.h>
+#ifndef _WIN32
 #include <sys/time.h>
+#endif
 
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 
 #include "core/camera.h"
 #include "core/deformation.h"
@@ -32,6 +35,9 @@
 #include "graphics/vertex_buffers.h"
 #include "graphics/voxel_grid.h"
 #include "show/command_file/command_file.h"
+#ifdef _WIN32
+#include "platform/win32/display_services.h"
+#endif
 
 const render_switch_record render_switches = {1, 1, 1, 1, 1, 1, 1, 48.0f};
 frame_clock_record frame_clock = {30, 0, 0.0, 0.0, 25.0f, 2000.0f};
@@ -50,20 +56,28 @@ namespace {
 constexpr int mesh_last = mesh_table_width - 1;  // meshes 1..254
 constexpr int sky_slots[3] = {3, 4, 5};
 
+#ifdef _WIN32
+// The Windows C library's clock() counts milliseconds of wall time since the process
+// started: both the frame clock and the show clock read it.
+double frame_clock_now() { return double(clock()) * 1000.0 / CLOCKS_PER_SEC; }
+constexpr frame_clock_units frame_clock_native = frame_clock_c_clock;
+#else
 int64_t wall_milliseconds() {
     timeval now;
     gettimeofday(&now, nullptr);
     return int64_t{now.tv_sec} * 1000 + now.tv_usec / 1000;
 }
 
-double wall_seconds() {
+double frame_clock_now() {
     timeval now;
     gettimeofday(&now, nullptr);
     return double(now.tv_sec) + double(now.tv_usec) / 1000000.0;
 }
+constexpr frame_clock_units frame_clock_native = frame_clock_wall;
 
 // Taken while the program starts, before main.
 const int64_t clock_origin = wall_milliseconds();
+#endif
 
 bool post_effects_on() { return post_effects > 0; }
 
@@ -331,13 +345,22 @@ void frame_opening() {
     view_switch_apply();
     apply_object_links();
     if (render_switches.particles) update_attached_points();
+#ifdef _WIN32
+    // Without screen effects the fade reaches the screen through the hardware gamma ramp
+    // (when the capability report switched it on).
+    win32::gamma_ramp_frame(colour_fade);
+#endif
     keyframe_advance_all();
     frame_byte = frame_byte_next(frame_byte);
+#ifdef _WIN32
+    escape_key_poll();
+#else
     x11_key_drain();
+#endif
     colour_fade_step(&colour_fade, step_rate);
     bind_cache_reset();
     if (frame_clock_count(&frame_clock)) {
-        frame_rate = frame_clock_measure(&frame_clock, wall_seconds(), frame_rate);
+        frame_rate = frame_clock_measure(&frame_clock, frame_clock_now(), frame_rate, frame_clock_native);
     }
     step_rate = step_rate_of(frame_rate, frame_clock);
     screen_effects_begin();
@@ -361,7 +384,13 @@ void frame_opening() {
 
 // ---- Frame clock and per-frame counters ---------------------------------------------
 
+#ifdef _WIN32
+float clock_seconds() { return clock_seconds_of_ticks(clock()); }
+#else
 float clock_seconds() { return float(double(wall_milliseconds() - clock_origin) / 1000.0); }
+#endif
+
+float clock_seconds_of_ticks(long ticks) { return float(double(ticks) / 1000.0); }
 
 int draw_distance_set(float distance) {
     // A NaN distance would cull every object from slot 200 up.
@@ -378,12 +407,13 @@ int frame_clock_count(frame_clock_record* clock) {
     return 1;
 }
 
-double frame_clock_measure(frame_clock_record* clock, double now, double rate) {
+double frame_clock_measure(frame_clock_record* clock, double now, double rate, const frame_clock_units& units) {
     clock->current = now;
-    // The first window has no start time: it is taken as 0.2 s long.
-    if (clock->previous < 1.0) clock->previous = now - 0.2;
+    // The first window has no start time: it is given a fixed length (0.2 s on the wall
+    // clock, 800 ms on the C library's clock).
+    if (clock->previous < 1.0) clock->previous = now - units.first_window;
     // A clock that stands still or steps back gives no rate (never a negative one).
-    if (now > clock->previous) rate = double(clock->window + 1) / (now - clock->previous);
+    if (now > clock->previous) rate = double(clock->window + 1) * units.per_second / (now - clock->previous);
     clock->previous = now;
     return rate;
 }

@@ -10,17 +10,30 @@
 
 // Draws one whole frame and advances everything that moves once per frame.
 void render_frame();
-// Seconds since the program started, from the wall clock in milliseconds.
+// Seconds since the program started, from the wall clock in milliseconds (the Windows
+// program: the C library's clock, clock_seconds_of_ticks).
 float clock_seconds();
+// Seconds of a clock() reading in milliseconds: ticks / 1000 as a float.
+float clock_seconds_of_ticks(long ticks);
 // Sets draw_distance: 0, or -1 with nothing changed for a negative or non-finite value.
 int draw_distance_set(float distance);
 
 // ---- Frame clock and per-frame counters ---------------------------------------------
 // Counts this frame; 1 when it is the one that measures (every window + 1 frames).
 int frame_clock_count(frame_clock_record* clock);
-// A measurement at wall time `now` (seconds): the new frame rate, or `rate` unchanged
-// when the clock has not moved on since the last one.
-double frame_clock_measure(frame_clock_record* clock, double now, double rate);
+// The unit a frame clock counts in and the length it gives the first window, which has
+// no start time: the wall clock in seconds (0.2 s), or the C library's clock() in
+// milliseconds as the Windows program reads it (800 ms).
+struct frame_clock_units {
+    double per_second;
+    double first_window;
+};
+constexpr frame_clock_units frame_clock_wall = {1.0, 0.2};
+constexpr frame_clock_units frame_clock_c_clock = {1000.0, 800.0};
+// A measurement at clock time `now`: the new frame rate, or `rate` unchanged when the
+// clock has not moved on since the last one.
+double frame_clock_measure(frame_clock_record* clock, double now, double rate,
+                           const frame_clock_units& units = frame_clock_wall);
 // frame_rate held within the clock's clamp (25..2000).
 double step_rate_of(double rate, const frame_clock_record& clock);
 // Frames between two cel-intensity refreshes at a frame rate (3 up to 80).

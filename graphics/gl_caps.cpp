@@ -4,7 +4,12 @@
 #include "graphics/gl_caps.h"
 
 #include <GL/glew.h>
+#ifdef _WIN32
+#include "platform/win32/display_services.h"
+#include "platform/win32/gl_entry.h"
+#else
 #include <GL/glxew.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -45,6 +50,45 @@ void continuation(capability_report_record& r, const char* text) {
     line_add(r, caps_line_kind::continuation, caps_result::none, text);
 }
 
+void engine_note(capability_report_record& r, const char* text) {
+    line_add(r, caps_line_kind::engine, caps_result::none, text);
+}
+
+// Step 13 and 14 of the report: the texture-unit count with its advice, the shadow
+// advice, and SH_A without GLSL. Both programs end the same way.
+void units_and_shadows(capability_report_record& r, int max_texture_units) {
+    capability_flags& f = r.flags;
+    // Without multitexturing there is one unit: no count to report, and no shadows.
+    if (f.has_multitexture) {
+        f.texture_units = max_texture_units;
+        if (f.texture_units <= 1) {
+            advice(r, " Egy menetben felfesziheto texturak szama: ISMERETLEN.");
+            advice(r, " Az OpenGL implementacio jelentette ugyan, hogy tamogatja a\n"
+                      "       multitexturazast, de nem tudta meghatarozni");
+            continuation(r, "       az egysegek szamat a GL_MAX_TEXTURE_UNITS_ARB-al.");
+            continuation(r, "       Ez a hiba akkor fordulhat elo, ha a rendszerben regi vagy felkesz");
+            continuation(r, "       OpenGL illesztoprogram van telepitve.");
+            continuation(r, "       Ajalnlott a videokartya meghajtoinak frissitese.");
+            f.texture_units = 2;
+        } else {
+            char text[80];
+            snprintf(text, sizeof text, " Egy menetben felfesziheto texturak szama: %d", f.texture_units);
+            advice(r, text);
+        }
+    }
+    if (!f.shadows_enabled) {
+        advice(r, " A hardveres arnyeklekepzes nincs tamogatva.");
+    } else if (f.texture_units <= 2) {
+        advice(r, " Nincs eleg texturazofutoszalag az arnyekok megjelenitesehez.");
+        f.shadows_enabled = 0;
+    } else if (f.texture_units == 3) {
+        advice(r, " Csak egy fenyforrashoz lehet arnyekot megjeleniteni, mert\n"
+                  "       nincs eleg texturazo futoszalag.");
+    }
+
+    if (f.HW_SH == 0 && f.SH_A == 1) f.SH_A = 0;
+}
+
 bool report_done = false;
 
 }  // namespace
@@ -52,6 +96,7 @@ bool report_done = false;
 capability_report_record gl_caps_decide(const gl_extension_flags& extensions, uint8_t api,
                                         uint8_t sh_a_before) {
     capability_report_record r{};
+    r.gamma_switch = -1;
     capability_flags& f = r.flags;
     f = capability_flags{1, 1, 1, sh_a_before, 0, 0, 2};
 
@@ -88,36 +133,85 @@ capability_report_record gl_caps_decide(const gl_extension_flags& extensions, ui
     feature(r, " GLX_SGI_SWAP_CONTROL", e.swap_control);
     line_add(r, caps_line_kind::feature, caps_result::not_available, " WGL_EXT_SWAP_CONTROL");
 
-    // Without multitexturing there is one unit: no count to report, and no shadows.
-    if (f.has_multitexture) {
-        f.texture_units = e.max_texture_units;
-        if (f.texture_units <= 1) {
-            advice(r, " Egy menetben felfesziheto texturak szama: ISMERETLEN.");
-            advice(r, " Az OpenGL implementacio jelentette ugyan, hogy tamogatja a\n"
-                      "       multitexturazast, de nem tudta meghatarozni");
-            continuation(r, "       az egysegek szamat a GL_MAX_TEXTURE_UNITS_ARB-al.");
-            continuation(r, "       Ez a hiba akkor fordulhat elo, ha a rendszerben regi vagy felkesz");
-            continuation(r, "       OpenGL illesztoprogram van telepitve.");
-            continuation(r, "       Ajalnlott a videokartya meghajtoinak frissitese.");
-            f.texture_units = 2;
-        } else {
-            char text[80];
-            snprintf(text, sizeof text, " Egy menetben felfesziheto texturak szama: %d", f.texture_units);
-            advice(r, text);
-        }
-    }
-    if (!f.shadows_enabled) {
-        advice(r, " A hardveres arnyeklekepzes nincs tamogatva.");
-    } else if (f.texture_units <= 2) {
-        advice(r, " Nincs eleg texturazofutoszalag az arnyekok megjelenitesehez.");
-        f.shadows_enabled = 0;
-    } else if (f.texture_units == 3) {
-        advice(r, " Csak egy fenyforrashoz lehet arnyekot megjeleniteni, mert\n"
-                  "       nincs eleg texturazo futoszalag.");
-    }
-
-    if (f.HW_SH == 0 && f.SH_A == 1) f.SH_A = 0;
+    units_and_shadows(r, e.max_texture_units);
     return r;
+}
+
+capability_report_record gl_caps_decide_win32(const gl_extension_flags& e, uint8_t api,
+                                              uint8_t sh_a_before, int8_t post_effects) {
+    capability_report_record r{};
+    r.gamma_switch = -1;
+    capability_flags& f = r.flags;
+    f = capability_flags{1, 1, 1, sh_a_before, 0, 0, 2};
+    const bool opengl = api == 0;
+
+    if (e.multitexture) {
+        feature(r, opengl ? " GL_ARB_MULTITEXTURE" : " MULTITEXTURAZAS", true);
+    } else {
+        feature(r, opengl ? " NINCS GL_ARB_MULTITEXTURE! Sulyos hiba! Kiserlet a folytatasra   "
+                          : " NINCS MULTITEXTURAZAS! Sulyos hiba! Kiserlet a folytatasra       ",
+                false);
+        r.multitexture_stubbed = 1;
+        f.has_multitexture = 0;
+        f.texture_units = 1;
+    }
+    feature(r, opengl ? " GL_ARB_VERTEX_BUFFER_OBJECT" : " VERTEX_BUFFER_OBJECTEK", e.vertex_buffer_object);
+    f.VP = e.vertex_buffer_object;
+    feature(r, opengl ? " GL_ARB_VERTEX_SHADER" : " VERTEX_SHADER", e.vertex_shader);
+    feature(r, opengl ? " GL_ARB_FRAGMENT_SHADER" : " PIXEL_SHADER", e.fragment_shader);
+    f.HW_SH = e.vertex_shader && e.fragment_shader;
+    if (f.HW_SH == 0) f.SH_A = 0;
+
+    // A driver may offer the PN entry point without listing the extension.
+    const bool pn = e.pn_entry_found;
+    feature(r, " GL_ATI_PN_TRIANGLES", pn);
+    f.has_pn_triangles = pn;
+    if (pn && !e.pn_triangles) {
+        engine_note(r, "A TRUFORM tamogatva van, de nincs jelentve. ");
+        engine_note(r, "       Lehetseges, hogy a grafikus meghajtoprogram regi.");
+    }
+    f.shadows_enabled = 1;
+    feature(r, opengl ? " GL_ARB_DEPTH_TEXTURE" : " OPT_RTDPTH", e.depth_texture);
+    if (!e.depth_texture) f.shadows_enabled = 0;
+    feature(r, opengl ? " GL_ARB_SHADOW" : " OPT_SHDW", e.shadow);
+    if (!e.shadow) f.shadows_enabled = 0;
+
+    // The hardware ramp carries the colour fade only while the screen effects are off.
+    if (e.gamma_3dfx) {
+        if (post_effects < 0) {
+            r.gamma_switch = 1;
+            r.gamma_ramp_load = 1;
+        }
+    } else {
+        r.gamma_switch = 0;
+    }
+    feature(r, opengl ? " WGL_3DFX_GAMMA_CONTROL" : " OPT_GAMMA", e.gamma_3dfx);
+    feature(r, opengl ? " GLX_SGI_SWAP_CONTROL" : " OPT_2SYNC", e.swap_control);
+    feature(r, opengl ? " WGL_EXT_SWAP_CONTROL" : " OPT_VSYNC", e.wgl_swap_control);
+
+    units_and_shadows(r, e.max_texture_units);
+    return r;
+}
+
+bool gl_extension_listed(const char* extensions, const char* name) {
+    return extensions && name && *name && strstr(extensions, name) != nullptr;
+}
+
+gl_extension_flags gl_extensions_listed(const char* extensions) {
+    gl_extension_flags e{};
+    e.loader_ok = extensions != nullptr;
+    e.multitexture = gl_extension_listed(extensions, "GL_ARB_multitexture");
+    e.vertex_buffer_object = gl_extension_listed(extensions, "GL_ARB_vertex_buffer_object");
+    e.fragment_shader = gl_extension_listed(extensions, "GL_ARB_fragment_shader");
+    e.vertex_shader = gl_extension_listed(extensions, "GL_ARB_vertex_shader");
+    e.shader_objects = gl_extension_listed(extensions, "GL_ARB_shader_objects");
+    e.pn_triangles = gl_extension_listed(extensions, "GL_ATI_pn_triangles");
+    e.depth_texture = gl_extension_listed(extensions, "GL_ARB_depth_texture");
+    e.shadow = gl_extension_listed(extensions, "GL_ARB_shadow");
+    e.swap_control = gl_extension_listed(extensions, "GLX_SGI_swap_control");
+    e.gamma_3dfx = gl_extension_listed(extensions, "WGL_3DFX_gamma_control");
+    e.wgl_swap_control = gl_extension_listed(extensions, "WGL_EXT_swap_control");
+    return e;
 }
 
 void gl_caps_print(const capability_report_record& report) {
@@ -126,6 +220,10 @@ void gl_caps_print(const capability_report_record& report) {
         if (line.kind == caps_line_kind::continuation) {
             console_write(line.text);
             console_write("\n");
+            continue;
+        }
+        if (line.kind == caps_line_kind::engine) {
+            engine_line(line.text);
             continue;
         }
         console_prefix("g_Int:");
@@ -152,6 +250,57 @@ void gl_caps_print(const capability_report_record& report) {
         }
     }
 }
+
+namespace {
+
+void caps_flags_store(const capability_flags& f) {
+    has_multitexture = f.has_multitexture;
+    VP = f.VP;
+    HW_SH = f.HW_SH;
+    SH_A = f.SH_A;
+    has_pn_triangles = f.has_pn_triangles;
+    shadows_enabled = f.shadows_enabled;
+    texture_units = f.texture_units;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+
+// The Windows program has no GLEW: the extension string is read once and searched, and
+// the entry points come from wglGetProcAddress, group by group as their extension is
+// found listed. Whatever is still missing afterwards points at gl_entry_stub.
+gl_extension_flags gl_extensions_read(bool loader_ok) {
+    gl_extension_flags e = gl_extensions_listed(gl_extension_string());
+    e.loader_ok = loader_ok;
+    if (e.multitexture) gl_entry_fetch(gl_entry_multitexture);
+    if (e.vertex_buffer_object) gl_entry_fetch(gl_entry_buffers);
+    if (e.fragment_shader) gl_entry_fetch(gl_entry_shaders);
+    gl_entry_fetch(gl_entry_pn_triangles);
+    e.pn_entry_found = glPNTrianglesiATI != nullptr;
+    gl_entry_stub_missing();
+    if (e.multitexture) {
+        GLint units = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
+        e.max_texture_units = units;
+    }
+    return e;
+}
+
+void gl_caps_report() {
+    if (report_done) return;
+    report_done = true;
+    const capability_report_record report =
+        gl_caps_decide_win32(gl_extensions_read(true), graphics_api, SH_A, post_effects);
+    if (report.gamma_switch >= 0) win32::gamma_ramp_active.gamma_switch = static_cast<uint8_t>(report.gamma_switch);
+    if (report.gamma_ramp_load) win32::gamma_ramp_set(1.0);
+    gl_caps_print(report);
+    caps_flags_store(report.flags);
+}
+
+int swap_interval_set(int interval) { return win32::swap_interval_set(interval); }
+
+#else
 
 gl_extension_flags gl_extensions_read(bool loader_ok) {
     gl_extension_flags e{};
@@ -182,13 +331,7 @@ void gl_caps_report() {
     const capability_report_record report =
         gl_caps_decide(gl_extensions_read(loader_ok), graphics_api, SH_A);
     gl_caps_print(report);
-    has_multitexture = report.flags.has_multitexture;
-    VP = report.flags.VP;
-    HW_SH = report.flags.HW_SH;
-    SH_A = report.flags.SH_A;
-    has_pn_triangles = report.flags.has_pn_triangles;
-    shadows_enabled = report.flags.shadows_enabled;
-    texture_units = report.flags.texture_units;
+    caps_flags_store(report.flags);
 }
 
 int swap_interval_set(int interval) {
@@ -196,3 +339,5 @@ int swap_interval_set(int interval) {
     if (!GLXEW_SGI_swap_control || !glXSwapIntervalSGI) return 0;
     return glXSwapIntervalSGI(interval) == 0;
 }
+
+#endif

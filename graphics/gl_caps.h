@@ -17,6 +17,10 @@ struct gl_extension_flags {
     bool shadow;                // GL_ARB_shadow
     bool swap_control;          // GLX_SGI_swap_control
     int max_texture_units;      // GL_MAX_TEXTURE_UNITS_ARB as the driver answered
+    // Read only by the Windows form of the report:
+    bool pn_entry_found;        // wglGetProcAddress gave glPNTrianglesiATI
+    bool gamma_3dfx;            // WGL_3DFX_gamma_control listed
+    bool wgl_swap_control;      // WGL_EXT_swap_control listed
 };
 
 struct capability_flags {
@@ -33,6 +37,7 @@ enum class caps_line_kind : uint8_t {
     feature,       // bold "g_Int:", the label padded to 66 columns, the result field
     advice,        // bold "g_Int:", the text
     continuation,  // the text alone (it starts with seven blanks)
+    engine,        // bold "e_Int: ", the text (the Windows program's TruForm note)
 };
 enum class caps_result : uint8_t { none, ok, error, not_available };
 
@@ -45,6 +50,12 @@ struct caps_line {
 constexpr int caps_line_capacity = 24;
 struct capability_report_record {
     capability_flags flags;
+    // Windows form only: the gamma switch to store (-1: leave it), whether the identity
+    // ramp of gamma 1.0 is loaded before the gamma line, and whether the multitexture
+    // entry points are to be stubbed.
+    int8_t gamma_switch;
+    uint8_t gamma_ramp_load;
+    uint8_t multitexture_stubbed;
     int line_count;
     caps_line lines[caps_line_capacity];
 };
@@ -53,6 +64,17 @@ struct capability_report_record {
 // API setting (which names two labels) and the SH_A value before the report.
 capability_report_record gl_caps_decide(const gl_extension_flags& extensions, uint8_t api,
                                         uint8_t sh_a_before);
+// The Windows program's form of the same decisions: its own order of the feature lines,
+// second labels for every API other than OpenGL, the tested multitexture, the PN entry
+// point, the 3dfx gamma switch (from `post_effects`) and the two swap-control lines.
+capability_report_record gl_caps_decide_win32(const gl_extension_flags& extensions, uint8_t api,
+                                              uint8_t sh_a_before, int8_t post_effects);
+// Whether the extension string lists the name, by substring search as the Windows
+// program tests it (a null string lists nothing).
+bool gl_extension_listed(const char* extensions, const char* name);
+// The flags that a (Windows) extension string lists; entry points and the unit count
+// are left for the caller to read.
+gl_extension_flags gl_extensions_listed(const char* extensions);
 // Writes the lines to the console.
 void gl_caps_print(const capability_report_record& report);
 // Reads the flags of the current context; `loader_ok` is the caller's glewInit result.
@@ -63,4 +85,5 @@ void gl_caps_report();
 
 // Sets the swap interval when the context offers GLX_SGI_swap_control; initialises the
 // extension loader for the current context first. Returns 1 when the interval was set.
+// The Windows program does it through WGL_EXT_swap_control and wglSwapIntervalEXT.
 int swap_interval_set(int interval);

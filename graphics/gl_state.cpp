@@ -4,8 +4,25 @@
 #include "graphics/gl_state.h"
 
 #include <GL/glew.h>
+#ifdef _WIN32
+#include "platform/win32/gl_entry.h"
+#endif
 
 int32_t ground_bind_cache = 0;
+
+namespace {
+
+// Whether the driver gave the PN-triangle entry point: the Linux loader leaves a missing
+// one null, the Windows program points it at gl_entry_stub.
+bool pn_entry_present() {
+#ifdef _WIN32
+    return glPNTrianglesiATI != nullptr && !gl_entry_is_stub(reinterpret_cast<const void*>(glPNTrianglesiATI));
+#else
+    return glPNTrianglesiATI != nullptr;
+#endif
+}
+
+}  // namespace
 
 truform_plan truform_plan_for(int level, uint8_t pn_triangles, bool entry_present) {
     truform_plan plan{};
@@ -20,8 +37,7 @@ truform_plan truform_plan_for(int level, uint8_t pn_triangles, bool entry_presen
 }
 
 void truform_on(int level) {
-    // The entry point comes from the extension loader and is null where it is missing.
-    const truform_plan plan = truform_plan_for(level, has_pn_triangles, glPNTrianglesiATI != nullptr);
+    const truform_plan plan = truform_plan_for(level, has_pn_triangles, pn_entry_present());
     if (plan.enable) glEnable(GL_PN_TRIANGLES_ATI);
     for (int i = 0; i < plan.call_count; ++i)
         glPNTrianglesiATI(plan.calls[i].name, plan.calls[i].value);

@@ -13,6 +13,7 @@
 
 #include "core/model_loader.h"
 #include "core/object_table.h"
+#include "core/platform_form.h"
 #include "core/texture_registry.h"
 #include "graphics/gl_caps.h"
 #include "graphics/hud.h"
@@ -31,8 +32,11 @@ uint8_t nvidia_card = 0;
 namespace {
 
 // The ground texture in slot 2, the ground of every cell without a texture of its own.
+// The Windows program spells its engine paths with backslashes throughout.
+constexpr const char* ground_texture_path =
+    platform_native == platform_windows ? "..\\DATA\\engine\\alaptalaj.tga" : "../DATA/engine/alaptalaj.tga";
 void ground_texture_load() {
-    texture_load_file("../DATA/engine/alaptalaj.tga", 2);
+    texture_load_file(ground_texture_path, 2);
     current_texture = 2;
 }
 
@@ -45,7 +49,7 @@ void grass_objects_load() {
     object_set_visible(2, 0);
 }
 
-// Loads the sky models into objects 3 to 5 (the loader turns backslashes into '/').
+// Loads the sky models into objects 3 to 5 (the Linux loader turns backslashes into '/').
 void sky_objects_load() {
     glm_load("..\\DATA\\engine\\egbolt1.glm", 3);
     glm_load("..\\DATA\\engine\\egbolt2.glm", 4);
@@ -117,6 +121,7 @@ uint8_t nvidia_card_detect(const char* vendor, const char* renderer) {
 }
 
 void graphics_init() {
+    cel_shading_on = cel_shading_for_api(cel_shading_on, graphics_api, platform_native);
     sine_table_build();
     mesh_renderer_tables_reset();
     cel_ramp_fill(shading_mode, cel_ramp);

@@ -675,3 +675,7 @@ void draw_state_defaults() {
     draw_state.outline_on = 1;
     draw_state.outline_width = 2.15f;
 }
+
+uint8_t cel_shading_for_api(uint8_t cel_on, uint8_t api, platform_form form) {
+    return form == platform_windows && (api == 2 || api == 4) ? 0 : cel_on;
+}

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/engine_state.h"
+#include "core/platform_form.h"
 
 // ---- Blend table --------------------------------------------------------------------
 
@@ -129,6 +130,9 @@ void mesh_renderer_tables_reset();
 // The compiled-in draw_state: alpha 1.0, cel and outline on, outline width 2.15, the
 // rest zero.
 void draw_state_defaults();
+// The cel-shading switch kept for the graphics API of the settings file: the Windows
+// program clears it for APIs 2 and 4; otherwise it stays as it is.
+uint8_t cel_shading_for_api(uint8_t cel_on, uint8_t api, platform_form form);
 
 // Runs of the last immediate draw (see run_walk_tables).
 extern uint8_t run_verdict_list[run_list_capacity];

@@ -81,16 +81,7 @@ const char* const standard_shaders[5][2] = {
     {"..\\DATA\\shd\\dof.vs", "..\\DATA\\shd\\dof.ps"},
 };
 
-// The path as the loader reads it: at most 255 characters, cut at the first line
-// feed, with '\' turned into '/'.
-void path_normalise(const char* path, char* out) {
-    size_t n = 0;
-    while (path[n] && path[n] != '\n' && n < 255) {
-        out[n] = path[n] == '\\' ? '/' : path[n];
-        ++n;
-    }
-    out[n] = '\0';
-}
+void path_normalise(const char* path, char* out) { shader_path_form(path, out, platform_native); }
 
 char* file_text_read(const char* path) {
     FILE* file = fopen(path, "r");
@@ -117,6 +108,15 @@ GLhandleARB shader_compile(GLenum kind, const char* source) {
 }
 
 }  // namespace
+
+void shader_path_form(const char* path, char* out, platform_form form) {
+    size_t n = 0;
+    while (path[n] && path[n] != '\n' && n < 255) {
+        out[n] = path[n] == '\\' && form != platform_windows ? '/' : path[n];
+        ++n;
+    }
+    out[n] = '\0';
+}
 
 const char* shader_builtin_source(const char* path) {
     if (!path) return nullptr;

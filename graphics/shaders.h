@@ -3,12 +3,17 @@
 #pragma once
 
 #include "core/engine_state.h"
+#include "core/platform_form.h"
 
+// The path as the loader opens it, into out (256 bytes): at most 255 characters, cut at
+// the first line feed; the Linux program turns each '\' into '/', the Windows program
+// opens the path as written.
+void shader_path_form(const char* path, char* out, platform_form form);
 // The built-in text that a path names by one of "vcells.vs", "vcells.ps", "dof.vs",
 // "dof.ps" (tested in that order, anywhere in the path), or null.
 const char* shader_builtin_source(const char* path);
-// A newly allocated, NUL-terminated source text for the path (at most 255 characters,
-// cut at the first line feed, '\' read as '/'), or null for a missing or empty file.
+// A newly allocated, NUL-terminated source text for the path (in shader_path_form's
+// form for this program), or null for a missing or empty file.
 // The caller frees it with free().
 char* shader_source_load(const char* path);
 // Builds the pair into the slot when GLSL is available. Returns 1 when the slot got new

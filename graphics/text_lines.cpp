@@ -65,10 +65,11 @@ void* text_font_of(int font) {
     }
 }
 
-int text_line_steps(const text_line_record& line, text_draw_step out[2]) {
-    if (line.shown == 0) return 0;
+int text_line_steps(const text_line_record& line, text_draw_step out[2], platform_form form) {
+    auto set = [form](uint8_t flag) { return form == platform_windows ? flag == 1 : flag != 0; };
+    if (!set(line.shown)) return 0;
     int n = 0;
-    if (line.shadow != 0) {
+    if (set(line.shadow)) {
         out[n++] = {line.text, line.x + text_shadow_offset, line.y + text_shadow_offset, {0, 0, 0, 1}, line.font};
     }
     out[n++] = {line.text, line.x, line.y, {line.r, line.g, line.b, line.a}, line.font};

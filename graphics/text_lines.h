@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/engine_state.h"
+#include "core/platform_form.h"
 
 // Number of bitmap fonts of draw_text: 0 Helvetica 10, 1 Helvetica 12, 2 Helvetica 18,
 // 3 Times Roman 24, 4 fixed 8 x 13, 5 fixed 9 x 15.
@@ -31,8 +32,9 @@ struct text_draw_step {
     int font;
 };
 // The draws of one line in order (black shadow first when it has one); returns how
-// many, 0 for a hidden line.
-int text_line_steps(const text_line_record& line, text_draw_step out[2]);
+// many, 0 for a hidden line. The Linux program takes any non-zero shown and shadow byte
+// as set, the Windows program only exactly 1.
+int text_line_steps(const text_line_record& line, text_draw_step out[2], platform_form form = platform_native);
 
 // Writes the text with the font at (x, y) in 0..1 screen units with the current colour:
 // depth test, blending and 2D texturing off, blend function (one, one); the matrices are

@@ -10,7 +10,7 @@ packages=(
   g++ cmake make pkg-config gzip locales
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri freeglut3-dev libglew-dev
   libx11-dev libxtst-dev libsdl1.2-dev libsdl-mixer1.2-dev
-  libvorbis-dev libogg-dev libpng-dev
+  libvorbis-dev libogg-dev libpng-dev libmp3lame-dev zlib1g-dev
   xvfb xauth x11-xserver-utils xdotool
   libgtest-dev libgmock-dev libbenchmark-dev clang libtinyobjloader-dev
 )

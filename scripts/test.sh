@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test twice: in the normal build and in
-# the AddressSanitizer + UndefinedBehaviorSanitizer build, with the command-file request
-# reader under libFuzzer for a bounded time in between.
+# the AddressSanitizer + UndefinedBehaviorSanitizer build, with the request and data
+# readers under libFuzzer for a bounded time in between. The Windows program is built
+# too (scripts/build-win32.sh, which installs MinGW-w64 and Wine), and the normal build's
+# tests include its smoke test under Wine (test_win32_e2e), which must not be skipped.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 
 "$here/scripts/setup.sh" "$here/build"
-(cd "$here/build" && ctest -j"$jobs" --output-on-failure)
+"$here/scripts/build-win32.sh" >/dev/null
+(cd "$here/build" && ENGINE_WIN32_REQUIRED=1 ctest -j"$jobs" --output-on-failure)
 
 mkdir -p "$here/build"
 if ! "$here/scripts/fuzz.sh" 90 >"$here/build/fuzz.log" 2>&1; then

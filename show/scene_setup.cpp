@@ -157,13 +157,22 @@ void grass_clones_place() {
         const int a = rand();
         const int b = rand();
         const int c = rand();
-        object_set_position(slot, static_cast<float>(c % 20 - 8),
-                            static_cast<float>((b % 10) / 10.0),
-                            static_cast<float>(a % 10 + 1.5));
+        float place[3];
+        random_clone_place(a, b, c, platform_native, place);
+        object_set_position(slot, place[0], place[1], place[2]);
     }
 }
 
 }  // namespace
+
+void random_clone_place(int a, int b, int c, platform_form form, float out[3]) {
+    // The first value gives z and the third x, or the other way round.
+    const int for_x = form == platform_windows ? a : c;
+    const int for_z = form == platform_windows ? c : a;
+    out[0] = static_cast<float>(for_x % 20 - 8);
+    out[1] = static_cast<float>((b % 10) / 10.0);
+    out[2] = static_cast<float>(for_z % 10 + 1.5);
+}
 
 void loading_screen_update(float p) {
     const float grey = 1 - p;

@@ -86,6 +86,65 @@ TEST(CommandRequestRead, LineEndsLimitsAndCodeLine) {
     }
 }
 
+namespace {
+
+// What the Windows program reads: the request bytes through its C runtime's text mode.
+command_request request_in_text_mode(const std::string& raw) {
+    std::vector<unsigned char> text(command_request_max_bytes);
+    const size_t n = command_text_mode(reinterpret_cast<const unsigned char*>(raw.data()), raw.size(),
+                                       text.data(), text.size());
+    command_request request;
+    command_request_read(text.data(), n, &request);
+    return request;
+}
+
+}  // namespace
+
+TEST(CommandRequestRead, WindowsTextModeTakesCrLfAsOneLineEnd) {
+    const struct {
+        const char* name;
+        std::string raw;
+        std::string text;
+    } cases[] = {
+        {"LF unchanged", "MA\n1\n", "MA\n1\n"},
+        {"CR LF to LF", "MA\r\n1\r\n2", "MA\n1\n2"},
+        {"lone CR kept", "MA\r1\r", "MA\r1\r"},
+        {"CR CR LF keeps the first CR", "MA\r\r\n1", "MA\r\n1"},
+        {"LF CR stays", "MA\n\r1", "MA\n\r1"},
+        {"CR at the very end kept", "MA\n1\r", "MA\n1\r"},
+        {"Ctrl-Z ends the text", "MA\r\n1\r\n\x1a" "2\r\n", "MA\n1\n"},
+        {"NUL passes through", std::string("MA\r\n\0" "1", 6), std::string("MA\n\0" "1", 5)},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned char out[64];
+        const size_t n = command_text_mode(reinterpret_cast<const unsigned char*>(c.raw.data()), c.raw.size(),
+                                           out, sizeof out);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), n), c.text);
+    }
+    // The capacity bounds what is written, whatever the raw size.
+    const std::string long_raw(100, 'x');
+    unsigned char small[8];
+    EXPECT_EQ(command_text_mode(reinterpret_cast<const unsigned char*>(long_raw.data()), long_raw.size(), small,
+                                sizeof small),
+              sizeof small);
+
+    // A CR LF request reads as the LF one does; read raw, its lines shift.
+    const command_request windows = request_in_text_mode("MA\r\n1\r\n2\r\n3\r\n");
+    EXPECT_STREQ(windows.code, "MA");
+    EXPECT_STREQ(windows.lines[0], "1");
+    EXPECT_STREQ(windows.lines[1], "2");
+    EXPECT_STREQ(windows.lines[2], "3");
+    EXPECT_STREQ(windows.lines[3], "");
+    // Lines at the 255-character limit with CR LF ends: the same split as with LF.
+    const std::string d300 = digits(300);
+    const command_request split = request_in_text_mode("MA\r\n" + d300 + "\r\n5\r\n");
+    EXPECT_EQ(split.lines[0], d300.substr(0, 255));
+    EXPECT_EQ(split.lines[1], d300.substr(255));
+    EXPECT_STREQ(split.lines[2], "5");
+}
+
 TEST(CommandRequestRead, NeverReadsPastTheLastLineItCanUse) {
     // Lines that fill every buffer, then more: the bytes beyond the bound change nothing.
     std::string bytes = "QQ\n";

@@ -81,3 +81,25 @@ TEST(EngineShutdown, BeforeGlutExitsZeroWithClosingLines) {
         testing::ExitedWithCode(0), "");
     EXPECT_FALSE(tree.exists("bin/ostavin.log"));
 }
+
+// The Windows program switches colours through the console text attribute and writes
+// its texts in code page 852; the tables behind both are checked here in both forms.
+TEST(ConsoleForms, WindowsAttributesAndTextBytes) {
+    const struct {
+        int code;
+        int attribute;
+    } cases[] = {
+        {0, -1}, {1, 0x74}, {2, 0x0F}, {3, 0x07}, {4, 0x08}, {5, 0x0C}, {6, 0x02}, {7, 0x01}, {8, -1}, {-3, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(console_colour_attribute(c.code), c.attribute) << "code " << c.code;
+        // Each code has its form in both programs, or in neither.
+        EXPECT_EQ(std::string(console_colour_escape(c.code)).empty(), c.attribute < 0) << c.code;
+    }
+    EXPECT_EQ(text_to_console(platform_windows, "Tárolók felszabadítása...\n"),
+              "T\xA0rol\xA2k felszabad\xA1t\xA0sa...\n");
+    EXPECT_EQ(text_to_console(platform_linux, "Tárolók felszabadítása...\n"),
+              "T\xE1rol\xF3k felszabad\xEDt\xE1sa...\n");
+    EXPECT_STREQ(error_file_path_of(platform_windows), "..\\INFO\\hibakezel.txt");
+    EXPECT_STREQ(error_file_path_of(platform_linux), "../INFO/hibakezel.txt");
+}

@@ -100,6 +100,28 @@ TEST(cpu_dispatch, CpuTextJoinsVendorAndBrandWithoutControlCodes) {
     }
 }
 
+// The Windows program appends the registry's processor name; the text stays within its
+// 1024 bytes however long the two parts are.
+TEST(cpu_dispatch, RegistryNameIsAppendedWithinTheText) {
+    char text[cpu_text_size];
+    const char no_brand[48] = {};
+    cpu_text_compose("GenuineIntel", no_brand, text);
+    EXPECT_EQ(cpu_class_of(text).sse, 0);
+    cpu_text_append(text, "Intel Pentium III Xeon");
+    EXPECT_NE(strstr(text, "GenuineIntel"), nullptr);
+    EXPECT_NE(strstr(text, "Pentium III Xeon"), nullptr);
+    EXPECT_EQ(cpu_class_of(text).sse, 1);  // the family comes from the registry's name
+
+    const std::string long_name(2000, 'n');
+    std::string guarded(cpu_text_size + 16, '#');
+    memcpy(&guarded[0], text, strlen(text) + 1);
+    cpu_text_append(&guarded[0], long_name.c_str());
+    EXPECT_EQ(strlen(guarded.c_str()), static_cast<size_t>(cpu_text_size - 1));
+    EXPECT_EQ(guarded.substr(cpu_text_size), std::string(16, '#'));
+    cpu_text_append(&guarded[0], "more");  // a full text takes nothing more
+    EXPECT_EQ(strlen(guarded.c_str()), static_cast<size_t>(cpu_text_size - 1));
+}
+
 TEST(cpu_dispatch, BuildChoiceByFilesPresent) {
     const std::string athlon64 = "engine_Athlon64.exe", dnow = "engine_3dnow.exe", c2d = "engine_core2duo.exe",
                       sse2 = "engine_SSE2.exe", sse = "engine_SSE.exe", mmx = "engine_MMX.exe";

@@ -1,7 +1,8 @@
 // The generated data tree: every file the engine's start-up and the show name, models that
 // parse by the .glm rules and sit where the show's cameras look, map files of the sizes
-// the map loader reads, valid image headers, and Ogg music that decodes to sound.
+// the map loader reads, valid image headers, and Ogg and MP3 music that decodes to sound.
 #include <gtest/gtest.h>
+#include <lame/lame.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -304,6 +305,35 @@ music_check ogg_check(const std::string& path) {
     return check;
 }
 
+// The same measures for an MP3 file, decoded with the encoder library's own decoder.
+music_check mp3_check(const std::string& path) {
+    music_check check;
+    const std::string bytes = file_read(path);
+    hip_t decoder = hip_decode_init();
+    if (!decoder || bytes.empty()) return check;
+    std::vector<short> left(1 << 16), right(1 << 16);
+    mp3data_struct header = {};
+    long frames = 0;  // samples per channel
+    double sum = 0;
+    long summed = 0;
+    const size_t step = 512;
+    for (size_t at = 0; at <= bytes.size(); at += step) {
+        const size_t n = at < bytes.size() ? std::min(step, bytes.size() - at) : 0;
+        auto* in = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data() + at));
+        const int got = hip_decode_headers(decoder, in, n, left.data(), right.data(), &header);
+        if (got < 0) break;
+        for (int i = 0; i < got && summed < 3L * std::max(header.samplerate, 1); ++i, ++summed)
+            sum += (left[i] / 32768.0) * (left[i] / 32768.0) + (right[i] / 32768.0) * (right[i] / 32768.0);
+        frames += got;
+    }
+    hip_decode_exit(decoder);
+    check.opened = header.header_parsed == 1 && header.samplerate > 0;
+    if (!check.opened) return check;
+    check.seconds = static_cast<double>(frames) / header.samplerate;
+    check.level = summed ? std::sqrt(sum / (2.0 * static_cast<double>(summed))) : 0;
+    return check;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -330,9 +360,11 @@ TEST_F(DataTree, EveryFileTheStartAndTheShowNameExists) {
     for (const auto& name : textures) EXPECT_TRUE(texture_found(name)) << name;
     for (const char* file : {"hma1.dat", "hma2.dat", "hma3.dat"})
         EXPECT_TRUE(fs::exists(data(std::string("map/mars/") + file))) << file;
-    // The engine plays an .mp3 name from the .ogg of the same name in DATA/aud.
+    // The show asks for .mp3 names: the Windows program plays them, the Linux program
+    // plays the .ogg of the same name in DATA/aud.
     for (const char* music : {"tamaruske_time_trial", "zolk_zorezuda", "zolk_zorezuda_a"})
-        EXPECT_TRUE(fs::exists(data(std::string("aud/") + music + ".ogg"))) << music;
+        for (const char* ending : {".ogg", ".mp3"})
+            EXPECT_TRUE(fs::exists(data(std::string("aud/") + music + ending))) << music << ending;
     EXPECT_EQ(file_read(tree->path("INFO/config.nfo")), "1\n3\n1\n0\n");
 }
 
@@ -607,6 +639,36 @@ TEST_F(DataTree, MusicIsOggThatDecodesToSoundLongEnoughForTheShow) {
         EXPECT_LT(check.seconds, 240.0) << t.file;
         EXPECT_GT(check.level, 0.01) << t.file;
     }
+}
+
+TEST_F(DataTree, MusicIsAlsoMp3OfTheSameLengthThatDecodesToSound) {
+    for (const char* name : {"tamaruske_time_trial", "zolk_zorezuda", "zolk_zorezuda_a"}) {
+        SCOPED_TRACE(name);
+        const std::string base = data(std::string("aud/") + name);
+        // No tag in front: the file starts with a frame, the encoder's information frame.
+        const std::string bytes = file_read(base + ".mp3");
+        ASSERT_GT(bytes.size(), 4u);
+        EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
+        EXPECT_EQ(static_cast<unsigned char>(bytes[1]) & 0xE0, 0xE0);
+        EXPECT_NE(bytes.find("Info"), std::string::npos);
+        const music_check mp3 = mp3_check(base + ".mp3");
+        const music_check ogg = ogg_check(base + ".ogg");
+        ASSERT_TRUE(mp3.opened);
+        ASSERT_TRUE(ogg.opened);
+        // The decoder's delay and padding make the MP3 a little longer, never shorter.
+        EXPECT_GE(mp3.seconds, ogg.seconds - 0.01);
+        EXPECT_LT(mp3.seconds, ogg.seconds + 0.2);
+        EXPECT_GT(mp3.level, 0.01);
+    }
+}
+
+TEST_F(DataTree, WindowsAdditionCopiesGzipIntoTheEngineFolder) {
+    temp_tree windows;
+    windows.write("built/gzip.exe", "MZ stand-in");
+    EXPECT_EQ(data_tree_windows_add(windows.root, windows.path("built/gzip.exe")), 0);
+    EXPECT_EQ(file_read(windows.path("DATA/engine/gzip.exe")), "MZ stand-in");
+    // A missing program is a failure, not an empty file.
+    EXPECT_EQ(data_tree_windows_add(windows.root, windows.path("built/none.exe")), -1);
 }
 
 TEST_F(DataTree, ShaderSourcesAreCopiedAsTheyAre) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/engine_state.h"
 #include "core/files.h"
@@ -284,4 +285,84 @@ TEST(LineReaders, FileAndTextGiveTheSameLines) {
     text_get_line(buffer, 10, "one");
     EXPECT_STREQ(buffer, "");
     text_cursor = 0;
+}
+
+// The Windows command line: every word quoted, trailing backslashes of an argument
+// doubled so they stay literal, and no word that could end early and start another.
+TEST(WindowsCommandLine, WordsAreQuotedAndUnsafeWordsRefused) {
+    const struct {
+        std::vector<const char*> words;
+        const char* line;  // null: refused
+    } cases[] = {
+        {{"..\\DATA\\engine\\gzip.exe", "-d", "..\\DATA\\tex\\a.tga.gz"},
+         "\"..\\DATA\\engine\\gzip.exe\" \"-d\" \"..\\DATA\\tex\\a.tga.gz\""},
+        {{"engine_SSE.exe", "CHAIN"}, "\"engine_SSE.exe\" \"CHAIN\""},
+        {{"gzip.exe", "-9", "two words & more|x.tga"}, "\"gzip.exe\" \"-9\" \"two words & more|x.tga\""},
+        {{"gzip.exe", "folder\\"}, "\"gzip.exe\" \"folder\\\\\""},
+        {{"gzip.exe", "a\\\\b\\\\"}, "\"gzip.exe\" \"a\\\\b\\\\\\\\\""},
+        {{"gzip.exe", ""}, "\"gzip.exe\" \"\""},
+        {{"gzip.exe", "-d", "x.gz\" & del *"}, nullptr},
+        {{"gzip.exe", "-d", "x\n.gz"}, nullptr},
+        {{"gzip.exe", "-d", "x\t.gz"}, nullptr},
+        {{"gzip.exe", "-d", "x\x7f.gz"}, nullptr},
+        {{"gzip\".exe", "-d"}, nullptr},
+        {{}, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = c.words;
+        argv.push_back(nullptr);
+        char line[256];
+        memset(line, '#', sizeof line);
+        const int refused = program_command_line(argv.data(), line, sizeof line);
+        SCOPED_TRACE(c.words.empty() ? "(none)" : c.words.back());
+        EXPECT_EQ(refused, c.line ? 0 : 1);
+        EXPECT_STREQ(line, c.line ? c.line : "");
+    }
+    EXPECT_TRUE(program_word_acceptable("plain name with blanks \\ and \x80 bytes"));
+    EXPECT_FALSE(program_word_acceptable(nullptr));
+
+    // A line longer than the buffer is not cut: it is not built at all.
+    const char* const argv[] = {"gzip.exe", "-d", "0123456789", nullptr};
+    char line[29];  // 28 characters and the terminator
+    EXPECT_EQ(program_command_line(argv, line, 28), 1);  // no room for the terminator
+    EXPECT_STREQ(line, "");
+    EXPECT_EQ(program_command_line(argv, line, sizeof line), 0);
+    EXPECT_STREQ(line, "\"gzip.exe\" \"-d\" \"0123456789\"");
+}
+
+TEST(DataPaths, GzipCallsAndFoldersInBothForms) {
+    gzip_call call;
+    ASSERT_EQ(gzip_call_make(platform_linux, "-d", "-x.tga.gz", &call), 0);
+    EXPECT_STREQ(call.argv[0], "gzip");
+    EXPECT_STREQ(call.argv[2], "--");
+    EXPECT_STREQ(call.argv[3], "-x.tga.gz");
+    EXPECT_EQ(call.argv[4], nullptr);
+    EXPECT_EQ(gzip_program_file(platform_linux), nullptr);
+
+    ASSERT_EQ(gzip_call_make(platform_windows, "-9", "..\\DATA\\tex\\a.tga", &call), 0);
+    const char* const expected[] = {"..\\DATA\\engine\\gzip.exe", "-9", "..\\DATA\\tex\\a.tga"};
+    for (int k = 0; k < 3; ++k) EXPECT_STREQ(call.argv[k], expected[k]);
+    EXPECT_EQ(call.argv[3], nullptr);
+    EXPECT_STREQ(gzip_program_file(platform_windows), "..\\DATA\\engine\\gzip.exe");
+    // Without "--" a leading '-' would be an option: the same file is named from ".\".
+    ASSERT_EQ(gzip_call_make(platform_windows, "-d", "-x.tga.gz", &call), 0);
+    EXPECT_STREQ(call.argv[2], ".\\-x.tga.gz");
+    EXPECT_EQ(gzip_call_make(platform_windows, "-d", std::string(300, 'a').c_str(), &call), 1);
+    EXPECT_EQ(call.argv[0], nullptr);
+
+    EXPECT_STREQ(data_folder_prefix(platform_linux, data_folder_glm), "../DATA/glm/");
+    EXPECT_STREQ(data_folder_prefix(platform_windows, data_folder_glm), "..\\DATA\\glm\\");
+    EXPECT_STREQ(data_folder_prefix(platform_windows, data_folder_aud), "..\\DATA\\aud\\");
+    EXPECT_STREQ(data_folder_prefix(platform_linux, data_folder_config), "../DATA/config/");
+
+    // Linux turns '\' into '/', Windows keeps the name; both cut at a LF and the limit.
+    char name[16];
+    EXPECT_EQ(data_name_copy(platform_linux, "sub\\a.tga\nrest", name, 15), 9u);
+    EXPECT_STREQ(name, "sub/a.tga");
+    EXPECT_EQ(data_name_copy(platform_windows, "sub\\a.tga\nrest", name, 15), 9u);
+    EXPECT_STREQ(name, "sub\\a.tga");
+    EXPECT_EQ(data_name_copy(platform_windows, "0123456789abcdefgh", name, 15), 15u);
+    EXPECT_STREQ(name, "0123456789abcde");
+    EXPECT_EQ(data_name_copy(platform_linux, nullptr, name, 15), 0u);
+    EXPECT_STREQ(name, "");
 }

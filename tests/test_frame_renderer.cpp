@@ -48,6 +48,30 @@ TEST(frame_clock, FirstMeasurementEqualTimesAndBackwardClock) {
     EXPECT_DOUBLE_EQ(clock.previous, 4999.0);
 }
 
+TEST(frame_clock, WindowsClockCountsMillisecondsWithAnEightHundredMillisecondFirstWindow) {
+    // The Windows program reads clock() in milliseconds: the first window is taken as
+    // 800 ms (31 frames in 0.8 s), later ones are (N + 1) x 1000 / elapsed milliseconds.
+    frame_clock_record clock{30, 0, 0.0, 0.0, 25.0f, 2000.0f};
+    double rate = frame_clock_measure(&clock, 5000.0, 40.0, frame_clock_c_clock);
+    EXPECT_DOUBLE_EQ(rate, 38.75);
+    EXPECT_DOUBLE_EQ(clock.previous, 5000.0);
+    rate = frame_clock_measure(&clock, 5500.0, rate, frame_clock_c_clock);
+    EXPECT_DOUBLE_EQ(rate, 62.0);
+    EXPECT_DOUBLE_EQ(frame_clock_measure(&clock, 5500.0, rate, frame_clock_c_clock), 62.0);
+    // A program whose first window ends within its first millisecond still measures it
+    // as 800 ms long, never as a window of no length.
+    frame_clock_record early{4, 0, 0.0, 0.0, 25.0f, 2000.0f};
+    EXPECT_DOUBLE_EQ(frame_clock_measure(&early, 0.0, 40.0, frame_clock_c_clock), 6.25);
+}
+
+TEST(frame_clock, WindowsShowClockIsClockTicksOverAThousand) {
+    const struct {
+        long ticks;
+        float seconds;
+    } cases[] = {{0, 0.0f}, {1, 0.001f}, {1500, 1.5f}, {61234, 61.234f}, {3600000, 3600.0f}};
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(clock_seconds_of_ticks(c.ticks), c.seconds) << c.ticks;
+}
+
 TEST(frame_clock, StepRateClamp) {
     const frame_clock_record clock{30, 0, 0.0, 0.0, 25.0f, 2000.0f};
     const struct {

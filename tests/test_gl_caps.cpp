@@ -2,6 +2,7 @@
 // its lines.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -203,4 +204,185 @@ TEST(CapabilityReportPrint, LineFormsAndColours) {
                   bold + "g_Int:" + normal + label_pn + bold + "[\033[31mHIBA" + bold + "]\n" +   //
                   bold + "g_Int:" + normal + label_swap + bold + " [" + normal + "N/A" + bold + "]\n" +
                   bold + "g_Int:" + normal + " Egy\n       ketto\n" + "       harom\n");
+}
+
+// ---- The Windows program's form of the report ----
+
+namespace {
+
+// Part of what wine over Mesa's llvmpipe lists: no PN triangles, no 3dfx gamma, the
+// WGL swap control beside the GL extensions.
+const char* const wine_llvmpipe =
+    "GL_ARB_depth_texture GL_ARB_fragment_program GL_ARB_fragment_shader GL_ARB_multitexture "
+    "GL_ARB_shader_objects GL_ARB_shadow GL_ARB_shadow_ambient GL_ARB_vertex_buffer_object "
+    "GL_ARB_vertex_shader GL_EXT_texture_env_combine WGL_ARB_extensions_string "
+    "WGL_ARB_pixel_format WGL_EXT_swap_control";
+
+gl_extension_flags windows_read(const char* extensions, bool pn_entry, int units) {
+    gl_extension_flags e = gl_extensions_listed(extensions);
+    e.pn_entry_found = pn_entry;
+    e.max_texture_units = units;
+    return e;
+}
+
+std::vector<std::string> features_of(const capability_report_record& r) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines_of(r))
+        if (line[0] == 'F') out.push_back(line);
+    return out;
+}
+
+}  // namespace
+
+TEST(CapabilityDecisionsWindows, ExtensionStringIsSearchedBySubstring) {
+    const struct {
+        const char* extensions;
+        const char* name;
+        bool listed;
+    } cases[] = {
+        {wine_llvmpipe, "GL_ARB_multitexture", true},
+        {wine_llvmpipe, "WGL_EXT_swap_control", true},
+        {wine_llvmpipe, "GL_ATI_pn_triangles", false},
+        {wine_llvmpipe, "WGL_3DFX_gamma_control", false},
+        {wine_llvmpipe, "GLX_SGI_swap_control", false},
+        // A substring test: the longer name lists the shorter one as well.
+        {"GL_ARB_shadow_ambient", "GL_ARB_shadow", true},
+        {"GL_ARB_multitexture", "GL_ARB_multitexture_extra", false},
+        {"", "GL_ARB_multitexture", false},
+        {nullptr, "GL_ARB_multitexture", false},
+        {wine_llvmpipe, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(gl_extension_listed(c.extensions, c.name), c.listed);
+    }
+    const gl_extension_flags e = gl_extensions_listed(wine_llvmpipe);
+    EXPECT_TRUE(e.multitexture && e.vertex_buffer_object && e.vertex_shader && e.fragment_shader);
+    EXPECT_TRUE(e.depth_texture && e.shadow && e.wgl_swap_control);
+    EXPECT_FALSE(e.pn_triangles || e.gamma_3dfx || e.swap_control);
+}
+
+TEST(CapabilityDecisionsWindows, OrderAndLabelsOfTheFeatureLines) {
+    const auto opengl = gl_caps_decide_win32(windows_read(wine_llvmpipe, false, 8), 0, 0, 1);
+    EXPECT_EQ(features_of(opengl), (std::vector<std::string>{
+                                       "F GL_ARB_MULTITEXTURE OK", "F GL_ARB_VERTEX_BUFFER_OBJECT OK",
+                                       "F GL_ARB_VERTEX_SHADER OK", "F GL_ARB_FRAGMENT_SHADER OK",
+                                       "F GL_ATI_PN_TRIANGLES HIBA", "F GL_ARB_DEPTH_TEXTURE OK",
+                                       "F GL_ARB_SHADOW OK", "F WGL_3DFX_GAMMA_CONTROL HIBA",
+                                       "F GLX_SGI_SWAP_CONTROL HIBA", "F WGL_EXT_SWAP_CONTROL OK"}));
+    EXPECT_EQ(lines_of(opengl).back(), "A Egy menetben felfesziheto texturak szama: 8");
+    const capability_flags& f = opengl.flags;
+    EXPECT_EQ(f.has_multitexture, 1);
+    EXPECT_EQ(f.VP, 1);
+    EXPECT_EQ(f.HW_SH, 1);
+    EXPECT_EQ(f.has_pn_triangles, 0);
+    EXPECT_EQ(f.shadows_enabled, 1);
+    EXPECT_EQ(f.texture_units, 8);
+
+    // Every API but OpenGL names nine features in its second form.
+    for (uint8_t api : {1, 2, 3, 200}) {
+        const auto other = gl_caps_decide_win32(windows_read(wine_llvmpipe, false, 8), api, 0, 1);
+        EXPECT_EQ(features_of(other), (std::vector<std::string>{
+                                          "F MULTITEXTURAZAS OK", "F VERTEX_BUFFER_OBJECTEK OK",
+                                          "F VERTEX_SHADER OK", "F PIXEL_SHADER OK",
+                                          "F GL_ATI_PN_TRIANGLES HIBA", "F OPT_RTDPTH OK", "F OPT_SHDW OK",
+                                          "F OPT_GAMMA HIBA", "F OPT_2SYNC HIBA", "F OPT_VSYNC OK"}))
+            << static_cast<int>(api);
+    }
+}
+
+TEST(CapabilityDecisionsWindows, MissingMultitextureIsStubbedAndSkipsTheUnitCount) {
+    for (uint8_t api : {0, 1}) {
+        const std::string listed = std::string(wine_llvmpipe).replace(
+            std::string(wine_llvmpipe).find("GL_ARB_multitexture"), 19, "GL_ARB_multiTEXTURE");
+        const auto r = gl_caps_decide_win32(windows_read(listed.c_str(), false, 8), api, 0, 1);
+        const auto lines = lines_of(r);
+        EXPECT_EQ(lines.front(), api == 0 ? "F NINCS GL_ARB_MULTITEXTURE! Sulyos hiba! Kiserlet a folytatasra    HIBA"
+                                          : "F NINCS MULTITEXTURAZAS! Sulyos hiba! Kiserlet a folytatasra        HIBA");
+        EXPECT_EQ(r.multitexture_stubbed, 1);
+        EXPECT_EQ(r.flags.has_multitexture, 0);
+        EXPECT_EQ(r.flags.texture_units, 1);
+        // One unit cannot carry the shadow maps.
+        EXPECT_EQ(r.flags.shadows_enabled, 0);
+        for (const auto& line : lines) EXPECT_EQ(line.find("texturak szama"), std::string::npos);
+    }
+}
+
+TEST(CapabilityDecisionsWindows, PnTrianglesByListingAndEntryPoint) {
+    const struct {
+        bool listed;
+        bool entry;
+        const char* result;
+        uint8_t flag;
+        bool note;
+    } cases[] = {
+        {true, true, "OK", 1, false},
+        {true, false, "HIBA", 0, false},
+        {false, true, "OK", 1, true},  // offered but not listed: an old driver
+        {false, false, "HIBA", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.listed) + std::to_string(c.entry));
+        std::string extensions = wine_llvmpipe;
+        if (c.listed) extensions += " GL_ATI_pn_triangles";
+        const auto r = gl_caps_decide_win32(windows_read(extensions.c_str(), c.entry, 8), 0, 0, 1);
+        const auto lines = lines_of(r);
+        EXPECT_EQ(lines[4], std::string("F GL_ATI_PN_TRIANGLES ") + c.result);
+        EXPECT_EQ(r.flags.has_pn_triangles, c.flag);
+        EXPECT_EQ(r.lines[5].kind == caps_line_kind::engine, c.note);
+        if (c.note) {
+            EXPECT_STREQ(r.lines[5].text, "A TRUFORM tamogatva van, de nincs jelentve. ");
+            EXPECT_EQ(r.lines[6].kind, caps_line_kind::engine);
+            EXPECT_STREQ(r.lines[6].text, "       Lehetseges, hogy a grafikus meghajtoprogram regi.");
+        }
+        EXPECT_EQ(r.flags.shadows_enabled, 1);
+    }
+}
+
+TEST(CapabilityDecisionsWindows, GammaSwitchFollowsTheListingAndTheEffects) {
+    const struct {
+        bool listed;
+        int8_t post_effects;
+        int8_t gamma_switch;
+        uint8_t load;
+        const char* result;
+    } cases[] = {
+        {true, -1, 1, 1, "OK"},    // effects off: the ramp carries the fade
+        {true, 1, -1, 0, "OK"},    // effects on: the switch is left as it was
+        {false, -1, 0, 0, "HIBA"},
+        {false, 1, 0, 0, "HIBA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.listed) + " " + std::to_string(c.post_effects));
+        std::string extensions = wine_llvmpipe;
+        if (c.listed) extensions += " WGL_3DFX_gamma_control";
+        const auto r = gl_caps_decide_win32(windows_read(extensions.c_str(), false, 8), 0, 0, c.post_effects);
+        EXPECT_EQ(r.gamma_switch, c.gamma_switch);
+        EXPECT_EQ(r.gamma_ramp_load, c.load);
+        EXPECT_EQ(lines_of(r)[7], std::string("F WGL_3DFX_GAMMA_CONTROL ") + c.result);
+    }
+}
+
+TEST(CapabilityDecisionsWindows, EitherShaderMissingClearsGlslAndShA) {
+    const struct {
+        const char* drop;
+        uint8_t hw_sh;
+    } cases[] = {{"GL_ARB_vertex_shader", 0}, {"GL_ARB_fragment_shader", 0}, {"", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drop);
+        std::string extensions = wine_llvmpipe;
+        if (*c.drop) extensions.replace(extensions.find(c.drop), strlen(c.drop), "X");
+        const auto r = gl_caps_decide_win32(windows_read(extensions.c_str(), false, 8), 0, 1, 1);
+        EXPECT_EQ(r.flags.HW_SH, c.hw_sh);
+        EXPECT_EQ(r.flags.SH_A, c.hw_sh);
+    }
+}
+
+TEST(CapabilityReportPrint, EngineNoteLine) {
+    capability_report_record r{};
+    r.line_count = 1;
+    r.lines[0] = {caps_line_kind::engine, caps_result::none, "A TRUFORM tamogatva van, de nincs jelentve. "};
+    CaptureStdout();
+    gl_caps_print(r);
+    EXPECT_EQ(GetCapturedStdout(), "\033[1m\033[39me_Int: \033[0m\033[39mA TRUFORM tamogatva van, de nincs jelentve. \n");
 }

@@ -12,6 +12,7 @@
 #include "core/music.h"
 #include "core/texture_registry.h"
 #include "show/command_file/command_file.h"
+#include "show/command_file/map_commands.h"
 #include "core/map_loader.h"
 #include "core/player.h"
 #include "core/terrain_queries.h"
@@ -204,6 +205,43 @@ TEST_F(map_commands, MusicNameTakesSlashesAndTheSlotItsLowBits) {
     EXPECT_NE(music_slots[1], nullptr);
     music_close();
     sound_on = had_sound;
+}
+
+TEST(music_command, EachProgramsNameFormAndSlotRange) {
+    // Linux: '\\' becomes '/', handles 0..63. Windows: the name as written, any slot byte
+    // (it names the MCI device). Both keep only the low 8 bits of the slot.
+    const struct {
+        const char* text;
+        bool windows;
+        int result;
+        const char* name;
+        int32_t slot;
+    } cases[] = {
+        {"DA\n..\\DATA\\aud\\x.ogg\n257\n", false, 0, "../DATA/aud/x.ogg", 1},
+        {"DA\n..\\DATA\\aud\\x.mp3\n257\n", true, 0, "..\\DATA\\aud\\x.mp3", 1},
+        {"DA\nx y.mp3\n63\n", false, 0, "x y.mp3", 63},
+        {"DA\nx.mp3\n64\n", false, 1, "", 0},
+        {"DA\nx.mp3\n64\n", true, 0, "x.mp3", 64},
+        {"DA\nx.mp3\n-1\n", false, 1, "", 0},
+        {"DA\nx.mp3\n-1\n", true, 0, "x.mp3", 255},
+        {"DA\nx.mp3\n256\n", true, 0, "x.mp3", 0},
+        {"DA\n", true, 0, "", 0},
+    };
+    for (const auto& c : cases) {
+        command_request request;
+        command_request_read(reinterpret_cast<const unsigned char*>(c.text), strlen(c.text), &request);
+        char name[command_line_size] = "untouched";
+        int32_t slot = -7;
+        const platform_form form = c.windows ? platform_windows : platform_linux;
+        ASSERT_EQ(music_command_prepare(&request, form, name, &slot), c.result) << c.text << c.windows;
+        if (c.result != 0) {
+            EXPECT_STREQ(name, "untouched");
+            EXPECT_EQ(slot, -7);
+            continue;
+        }
+        EXPECT_STREQ(name, c.name) << c.text;
+        EXPECT_EQ(slot, c.slot) << c.text;
+    }
 }
 
 TEST_F(map_commands, RefusalsChangeNothing) {

@@ -243,6 +243,20 @@ TEST(CelIntensity, EyeFacingNormalsAndClamps) {
     EXPECT_FLOAT_EQ(cel_intensity(identity, -1, 0.5f, 0, slanted), 0.55f);
 }
 
+TEST(CelSwitch, WindowsProgramClearsItForApisTwoAndFour) {
+    const struct {
+        uint8_t cel_on, api, windows_kept;
+    } cases[] = {{1, 0, 1}, {1, 1, 1}, {1, 2, 0}, {1, 3, 1}, {1, 4, 0}, {1, 5, 1}, {1, 255, 1},
+                 // A switch already cleared (the software renderer) stays cleared.
+                 {0, 0, 0}, {0, 2, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(cel_shading_for_api(c.cel_on, c.api, platform_windows), c.windows_kept)
+            << int(c.cel_on) << " api " << int(c.api);
+        // The Linux program keeps the switch whatever the API.
+        EXPECT_EQ(cel_shading_for_api(c.cel_on, c.api, platform_linux), c.cel_on) << int(c.api);
+    }
+}
+
 TEST(CelRefreshGate, ParityAndDue) {
     const struct {
         const char* name;

@@ -270,9 +270,16 @@ TEST_F(Hud, WhatEachSwitchDrawsAndThePanelAlphas) {
 
     hud_options.layout_3dfx = 1;
     hud_update(plan);
+    // No shadows and no line 3: the label in place of line 1, then line 2 in its place.
+    ASSERT_EQ(plan.count, 2);
     EXPECT_STREQ(plan.items[0].text, "3dfx Voodoo 3/4/5");
+    EXPECT_EQ(plan.items[0].x, 0.0207f);
     EXPECT_EQ(plan.items[0].y, 0.019f);
+    EXPECT_EQ(plan.items[0].grey, 0.6f);
     EXPECT_EQ(plan.items[1].text, hud_lines.line2);
+    EXPECT_EQ(plan.items[1].x, 0.0207f);
+    EXPECT_EQ(plan.items[1].y, 0.0327f);
+    EXPECT_EQ(plan.items[1].grey, 0.3f);
 }
 
 TEST_F(Hud, LoadingLogShiftsInNewNamesOnly) {

@@ -235,6 +235,29 @@ TEST_F(SceneSetup, EveryObjectHiddenWithItsOptionsAndTheGrassClones) {
     EXPECT_EQ(mesh_transform[293][0].position[1], 200);
 }
 
+TEST(RandomClone, EachProgramTakesXAndZFromItsOwnRandValue) {
+    // rand values a, b, c drawn in that order: the Linux program gives x from c and z
+    // from a, the Windows program x from a and z from c; the same seed therefore places
+    // the clones differently.
+    const struct {
+        int a, b, c;
+        float linux_place[3];
+        float windows_place[3];
+    } cases[] = {
+        {0, 0, 0, {-8, 0, 1.5f}, {-8, 0, 1.5f}},
+        {19, 9, 9, {1, 0.9f, 10.5f}, {11, 0.9f, 10.5f}},
+        {3, 7, 45, {-3, 0.7f, 4.5f}, {-5, 0.7f, 6.5f}},
+        {2147483647, 2147483647, 2147483646, {-2, 0.7f, 8.5f}, {-1, 0.7f, 7.5f}},
+    };
+    for (const auto& c : cases) {
+        float place[3];
+        random_clone_place(c.a, c.b, c.c, platform_linux, place);
+        for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(place[i], c.linux_place[i]) << c.a << " linux " << i;
+        random_clone_place(c.a, c.b, c.c, platform_windows, place);
+        for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(place[i], c.windows_place[i]) << c.a << " windows " << i;
+    }
+}
+
 TEST_F(SceneSetup, ClosingStateAndMusicOrder) {
     write_models();
     run();

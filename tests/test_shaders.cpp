@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,31 @@ TEST(ShaderSource, FilesAndPaths) {
     };
     for (const auto& c : cases) EXPECT_EQ(loaded(c.path.c_str()), c.text) << c.path.substr(0, 40);
     EXPECT_EQ(loaded(nullptr), "(none)");
+}
+
+TEST(ShaderSource, PathFormOfEachProgram) {
+    // The Linux program turns backslashes into slashes; the Windows program opens the
+    // path as written. Both keep 255 characters at most and stop at a line feed.
+    const struct {
+        std::string path;
+        platform_form platform;
+        std::string form;
+    } cases[] = {
+        {"..\\DATA\\shd\\cell.vs", platform_linux, "../DATA/shd/cell.vs"},
+        {"..\\DATA\\shd\\cell.vs", platform_windows, "..\\DATA\\shd\\cell.vs"},
+        {"../DATA/shd/cell.vs", platform_windows, "../DATA/shd/cell.vs"},
+        {"..\\DATA\\shd\\a.vs\nrest", platform_windows, "..\\DATA\\shd\\a.vs"},
+        {"a\\b\r", platform_windows, "a\\b\r"},  // only a line feed ends the name
+        {std::string(300, '\\'), platform_windows, std::string(255, '\\')},
+        {std::string(300, '\\'), platform_linux, std::string(255, '/')},
+        {"", platform_windows, ""},
+    };
+    for (const auto& c : cases) {
+        char out[256];
+        memset(out, 'Z', sizeof out);
+        shader_path_form(c.path.c_str(), out, c.platform);
+        EXPECT_EQ(std::string(out), c.form) << c.path.substr(0, 40) << " platform " << int(c.platform);
+    }
 }
 
 TEST(ShaderSource, BuiltInTextsByNameInAnyFolder) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/console.h"
 #include "core/engine_state.h"
 #include "core/input.h"
 #include "core/startup.h"
@@ -118,4 +119,69 @@ TEST(KeyboardGrab, NoDisplayLeavesTheEngineWithoutGrabOrDrain) {
     EXPECT_EQ(x_display.display, nullptr);
     x11_key_drain();  // nothing to drain, and no crash
     if (saved) setenv("DISPLAY", display.c_str(), 1); else unsetenv("DISPLAY");
+}
+
+// The version label of both programs: the Linux one in ISO-8859-2 with its accents, the
+// Windows one in plain ASCII, where a missing string reads as an unknown version too.
+TEST(VersionLabel, FormsOfBothPrograms) {
+    const struct {
+        const char* version;
+        bool windows;
+        std::string label;
+    } cases[] = {
+        {"2.1 Mesa 22.3.6", false, text_to_latin2(" Az OpenGL verziója 2.1")},
+        {"1.5", false, text_to_latin2(" Az OpenGL verziója 1.5")},
+        {"12", false, text_to_latin2(" Ismeretlen OpenGL verzió")},
+        {nullptr, false, text_to_latin2(" Ismeretlen OpenGL verzió?")},
+        {"2.1 Mesa 22.3.6", true, " Az OpenGL verzioja 2.1"},
+        {"12", true, " Ismeretlen OpenGL verzio"},
+        {"", true, " Ismeretlen OpenGL verzio"},
+        {nullptr, true, " Ismeretlen OpenGL verzio"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version ? c.version : "(none)");
+        std::string want = c.label;
+        want.append(66 - want.size(), ' ');
+        EXPECT_EQ(version_label(c.version, c.windows), want);
+    }
+}
+
+// The Windows program's API line and what each API switches off.
+TEST(ApiLine, NamesTheApiAndSwitchesItsFeatures) {
+    const struct {
+        uint8_t api;
+        const char* line;
+        uint8_t cel;
+        int8_t effects;
+        float outline_range;
+    } cases[] = {
+        {0, "API=OpenGL ", 1, 1, 120.0f},
+        {1, "API=Direct3D (experimental/kiserleti) ", 0, -1, 120.0f},
+        {2, "API=3dfx Glide ", 1, -1, 0.0f},
+        {3, "API=Software ", 0, -1, 120.0f},
+        {4, nullptr, 1, 1, 120.0f},
+        {255, nullptr, 1, 1, 120.0f},
+    };
+    const uint8_t cel_before = cel_shading_on;
+    const int8_t effects_before = post_effects;
+    const float range_before = outline_range;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.api));
+        cel_shading_on = 1;
+        post_effects = 1;
+        outline_range = 120.0f;
+        const char* line = api_line_apply(c.api);
+        if (c.line) {
+            ASSERT_NE(line, nullptr);
+            EXPECT_STREQ(line, c.line);
+        } else {
+            EXPECT_EQ(line, nullptr);
+        }
+        EXPECT_EQ(cel_shading_on, c.cel);
+        EXPECT_EQ(post_effects, c.effects);
+        EXPECT_EQ(outline_range, c.outline_range);
+    }
+    cel_shading_on = cel_before;
+    post_effects = effects_before;
+    outline_range = range_before;
 }

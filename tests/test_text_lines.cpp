@@ -110,6 +110,25 @@ TEST_F(text_table, ShadowIsDrawnFirstInBlackAndOffset) {
     EXPECT_EQ(steps[0].x, 0.5f);
 }
 
+TEST(text_flags, WindowsProgramReadsShownAndShadowAsExactlyOne) {
+    const struct {
+        uint8_t shown, shadow;
+        int nonzero_steps;  // the Linux reading
+        int exact_steps;    // the Windows reading
+    } cases[] = {{0, 0, 0, 0}, {0, 1, 0, 0}, {1, 0, 1, 1}, {1, 1, 2, 2},
+                 {2, 0, 1, 0}, {2, 1, 2, 0}, {1, 2, 2, 1}, {255, 255, 2, 0}};
+    for (const auto& c : cases) {
+        text_line_record line{};
+        line.shown = c.shown;
+        line.shadow = c.shadow;
+        text_draw_step steps[2];
+        EXPECT_EQ(text_line_steps(line, steps, platform_linux), c.nonzero_steps)
+            << int(c.shown) << " " << int(c.shadow);
+        EXPECT_EQ(text_line_steps(line, steps, platform_windows), c.exact_steps)
+            << int(c.shown) << " " << int(c.shadow);
+    }
+}
+
 TEST(text_fonts, SixFontsByNumberAndNoneOtherwise) {
     for (int font = 0; font < text_font_count; ++font) EXPECT_NE(text_font_of(font), nullptr) << font;
     for (int font : {-1, 6, 127, -128}) EXPECT_EQ(text_font_of(font), nullptr) << font;

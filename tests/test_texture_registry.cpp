@@ -196,6 +196,32 @@ TEST_F(TextureLoading, SearchOrderIsTheNameThenTexThenEngine) {
     EXPECT_EQ(texture_path_find(nullptr, found, sizeof found), 0);
 }
 
+// The Windows program searches the same places in its own form: '\' separators, and the
+// name's own '\' kept.
+TEST(TextureSearch, PathsInBothForms) {
+    const struct {
+        platform_form form;
+        const char* name;
+        const char* paths[3];
+    } cases[] = {
+        {platform_linux, "sub\\deep.tga", {"sub/deep.tga", "../DATA/tex/sub/deep.tga", "../DATA/engine/sub/deep.tga"}},
+        {platform_windows, "sub\\deep.tga",
+         {"sub\\deep.tga", "..\\DATA\\tex\\sub\\deep.tga", "..\\DATA\\engine\\sub\\deep.tga"}},
+        {platform_windows, "a.tga\nrest", {"a.tga", "..\\DATA\\tex\\a.tga", "..\\DATA\\engine\\a.tga"}},
+    };
+    for (const auto& c : cases) {
+        char paths[texture_search_count][texture_search_path_size];
+        ASSERT_EQ(texture_search_paths(c.form, c.name, paths), texture_search_count) << c.name;
+        for (int k = 0; k < texture_search_count; ++k) EXPECT_STREQ(paths[k], c.paths[k]) << c.name;
+    }
+    char paths[texture_search_count][texture_search_path_size];
+    EXPECT_EQ(texture_search_paths(platform_windows, "", paths), 0);
+    // A name of 255 characters still fits behind the longest folder.
+    const std::string longest(255, 'n');
+    ASSERT_EQ(texture_search_paths(platform_windows, (longest + "cut").c_str(), paths), texture_search_count);
+    EXPECT_EQ(std::string(paths[2]), "..\\DATA\\engine\\" + longest);
+}
+
 TEST_F(TextureLoading, PackedFilesInTheDataFoldersAreExpandedAndListed) {
     tree.write("DATA/tex/packed.tga.pak", "raw bytes, packed on first use");
     char found[512];

@@ -27,12 +27,15 @@ protected:
     void SetUp() override {
         win32::gamma_ramp_active = {0, 0.0f};
         win32::gamma_ramp_loaded = {};
+        // A board whose driver offers the ramp; wine and today's drivers do not.
+        win32::gamma_control_offer_set(1);
         win32::registry_processor_set(1, nullptr);
         win32::call_log_clear();
         hud_options.layout_3dfx = 0;
-        post_effects = 0;
+        post_effects = -1;  // effects off
     }
     void TearDown() override {
+        win32::gamma_control_offer_set(0);
         win32::registry_processor_set(1, nullptr);
         hud_options.layout_3dfx = 0;
     }
@@ -86,13 +89,30 @@ TEST_F(win32_display, same_value_loads_once_and_non_numbers_change_nothing) {
     EXPECT_FLOAT_EQ(win32::gamma_ramp_active.last_value, 0.7f);
 }
 
+// Under wine the entry point is missing: nothing is loaded and the device context
+// is still handed back, while the value and the HUD's layout are kept as asked.
+TEST_F(win32_display, missing_entry_point_loads_nothing) {
+    win32::gamma_control_offer_set(0);
+    win32::gamma_ramp_set(0.625);
+    EXPECT_EQ(win32::gamma_ramp_loaded.loads, 0);
+    EXPECT_TRUE(calls_of("wglSetDeviceGammaRamp3DFX").empty());
+    EXPECT_EQ(calls_of("GetDC").size(), calls_of("ReleaseDC").size());
+    EXPECT_FLOAT_EQ(win32::gamma_ramp_active.last_value, 0.625f);
+    EXPECT_EQ(hud_options.layout_3dfx, 1);
+}
+
 TEST_F(win32_display, call_points_drive_the_ramp) {
-    // Without the extension, or with post effects on, the switch stays off.
+    // Without the extension, or unless post effects are off (-1), the switch stays off.
     win32::gamma_ramp_report("WGL_ARB_pixel_format");
-    post_effects = 1;
-    win32::gamma_ramp_report("WGL_3DFX_gamma_control");
+    for (const int8_t effects : {1, 0}) {
+        post_effects = effects;
+        win32::gamma_ramp_report("WGL_3DFX_gamma_control");
+        colour_fade_record dark = {};
+        win32::gamma_ramp_frame(dark);
+    }
     EXPECT_EQ(win32::gamma_ramp_active.gamma_switch, 0);
-    post_effects = 0;
+    EXPECT_EQ(win32::gamma_ramp_loaded.loads, 0);
+    post_effects = -1;
     win32::gamma_ramp_shutdown();
     EXPECT_EQ(win32::gamma_ramp_loaded.loads, 0);
 

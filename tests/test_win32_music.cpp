@@ -31,6 +31,7 @@ protected:
             tree.write(std::string("DATA/aud/") + name, "music");
         }
         tree.write("bin/here.wav", "music");
+        tree.write("bin/x.mp3 alias 2 type waveaudio", "music");
         win32::mci_audio_set(0);
         win32::mci_devices_reset();
         win32::call_log_clear();
@@ -58,8 +59,12 @@ TEST_F(win32_music, requests_send_close_open_and_play) {
          {"close 1", "open ..\\DATA\\aud\\x.mp3 type MPEGVideo alias 1", "play 1 repeat"}},
         {"x.ogg", 2, 0, {"close 2", "open ..\\DATA\\aud\\x.ogg type MPEGVideo alias 2", "play 2"}},
         {"X.MP3", 3, 0, {"close 3", "open ..\\DATA\\aud\\X.MP3 type MPEGVideo alias 3", "play 3"}},
+        // Only MPEGVideo repeats: a wave or MIDI piece refuses "repeat" and plays once.
         {"x.wav", 255, 1,
-         {"close 255", "open ..\\DATA\\aud\\x.wav type waveaudio alias 255", "play 255 repeat"}},
+         {"close 255", "open ..\\DATA\\aud\\x.wav type waveaudio alias 255", "play 255 repeat",
+          "play 255"}},
+        {"x.mid", 4, 1,
+         {"close 4", "open ..\\DATA\\aud\\x.mid type sequencer alias 4", "play 4 repeat", "play 4"}},
         {"x.mid", 0, 0, {"close 0", "open ..\\DATA\\aud\\x.mid type sequencer alias 0", "play 0"}},
         // A file beside the program is opened by its own name.
         {"here.wav", 1, 0, {"close 1", "open here.wav type waveaudio alias 1", "play 1"}},
@@ -100,7 +105,18 @@ TEST_F(win32_music, interpreter_follows_the_commands) {
     ASSERT_EQ(win32::music_play("x.mid", 2, 0), 0);
     EXPECT_EQ(win32::mci_device_query("1", nullptr, 0, nullptr, nullptr), 1);
 
-    // The forms the layer answers, and the errors it gives for the rest.
+    // The forms the layer answers, and the errors it gives for the rest, as the real
+    // drivers gave them under wine.
+    EXPECT_EQ(win32::mciSendStringA("play 2 repeat", nullptr, 0, nullptr),
+              win32::mci_error_unrecognized_command);
+    EXPECT_EQ(win32::mci_device_query("2", nullptr, 0, &playing, &looping), 1);
+    EXPECT_EQ(looping, 0);
+    // A looping request for a wave piece still leaves it sounding, once.
+    ASSERT_EQ(win32::music_play("x.wav", 3, 1), 0);
+    ASSERT_EQ(win32::mci_device_query("3", nullptr, 0, &playing, &looping), 1);
+    EXPECT_EQ(playing, 1);
+    EXPECT_EQ(looping, 0);
+    EXPECT_EQ(win32::mciSendStringA("close 3", nullptr, 0, nullptr), 0u);
     EXPECT_EQ(win32::mciSendStringA("pause 2", nullptr, 0, nullptr), 0u);
     EXPECT_EQ(win32::mciSendStringA("resume 2", nullptr, 0, nullptr), 0u);
     EXPECT_EQ(win32::mciSendStringA("close 9", nullptr, 0, nullptr),
@@ -116,6 +132,20 @@ TEST_F(win32_music, interpreter_follows_the_commands) {
               win32::mci_error_unrecognized_command);
     EXPECT_EQ(win32::mciSendStringA("delete everything", nullptr, 0, nullptr),
               win32::mci_error_unrecognized_command);
+    EXPECT_EQ(win32::mciSendStringA("open gone.wav type waveaudio alias 5", nullptr, 0, nullptr),
+              win32::mci_error_file_not_found);
+    EXPECT_EQ(win32::mciSendStringA("open gone.mid type sequencer alias 5", nullptr, 0, nullptr),
+              win32::mci_error_file_not_found);
+    EXPECT_EQ(win32::mciSendStringA("open gone.mp3 type MPEGVideo alias 5", nullptr, 0, nullptr),
+              win32::mci_error_internal);
+    EXPECT_EQ(win32::mci_device_query("5", nullptr, 0, nullptr, nullptr), 0);
+    // An open answers with its device number.
+    char answer[8] = "x";
+    EXPECT_EQ(win32::mciSendStringA("open here.wav type waveaudio alias 6", answer, sizeof answer,
+                                    nullptr),
+              0u);
+    EXPECT_STRNE(answer, "");
+    EXPECT_STRNE(answer, "x");
     EXPECT_EQ(win32::mciSendStringA("close 2", nullptr, 0, nullptr), 0u);
     EXPECT_EQ(win32::mci_device_query("2", nullptr, 0, nullptr, nullptr), 0);
 }

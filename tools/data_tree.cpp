@@ -70,6 +70,17 @@ data_tree_folders data_tree_folders_of(const std::string& root) {
     return folders;
 }
 
+int data_tree_windows_add(const std::string& root, const std::string& gzip_exe) {
+    const data_tree_folders folders = data_tree_folders_of(root);
+    std::error_code error;
+    fs::create_directories(folders.engine, error);
+    if (!error)
+        fs::copy_file(gzip_exe, fs::path(folders.engine) / "gzip.exe", fs::copy_options::overwrite_existing, error);
+    if (!error) return 0;
+    std::fprintf(stderr, "make_data_tree: cannot copy %s into %s\n", gzip_exe.c_str(), folders.engine.c_str());
+    return -1;
+}
+
 int tree_file_write(const std::string& path, const std::string& bytes) {
     if (file_bytes_write(path, bytes) == 0) return 0;
     std::fprintf(stderr, "make_data_tree: cannot write %s\n", path.c_str());

@@ -16,6 +16,12 @@ data_tree_folders data_tree_folders_of(const std::string& root);
 // folder or file could not be written; each failure is named on standard error.
 int data_tree_write(const std::string& root, const std::string& shader_source_dir);
 
+// The Windows program's addition to a written tree: our gzip.exe (cross-built from
+// tools/gzip_win32.c) copied into DATA/engine, where that program starts it to expand
+// packed files. The music is already there as .mp3. 0 on success, -1 on failure (named
+// on standard error).
+int data_tree_windows_add(const std::string& root, const std::string& gzip_exe);
+
 // Writes bytes to the path, naming a failure on standard error; 0 or -1.
 int tree_file_write(const std::string& path, const std::string& bytes);
 

@@ -1,10 +1,12 @@
-// Ogg Vorbis encoding of the synthesized music, and the three files of the show.
+// Ogg Vorbis and MP3 encoding of the synthesized music, and the files of the show.
 #include "tools/music_writer.h"
 
+#include <lame/lame.h>
 #include <vorbis/vorbisenc.h>
 
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -90,21 +92,76 @@ int music_ogg_write(const std::string& path, const pcm_stereo& pcm, float qualit
     return ok ? 0 : -1;
 }
 
+int music_mp3_write(const std::string& path, const pcm_stereo& pcm, int kilobits) {
+    if (pcm.left.size() != pcm.right.size() || pcm.left.empty()) return -1;
+    lame_global_flags* flags = lame_init();
+    if (!flags) return -1;
+    lame_set_in_samplerate(flags, pcm.rate);
+    lame_set_out_samplerate(flags, pcm.rate);
+    lame_set_num_channels(flags, 2);
+    lame_set_mode(flags, JOINT_STEREO);
+    lame_set_VBR(flags, vbr_off);
+    lame_set_brate(flags, kilobits);
+    lame_set_quality(flags, 5);
+    // No tags: a decoder's first bytes are the information frame, then the music.
+    lame_set_write_id3tag_automatic(flags, 0);
+    lame_set_bWriteVbrTag(flags, 1);
+    if (lame_init_params(flags) < 0) {
+        lame_close(flags);
+        return -1;
+    }
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        lame_close(flags);
+        return -1;
+    }
+    const size_t chunk = 8192;
+    // The encoder's own bound for one call: 1.25 bytes per sample plus 7200.
+    std::vector<unsigned char> out(chunk + chunk / 4 + 7200);
+    bool ok = true;
+    const size_t total = pcm.left.size();
+    for (size_t at = 0; at < total && ok; at += chunk) {
+        const size_t n = total - at < chunk ? total - at : chunk;
+        const int got = lame_encode_buffer_ieee_float(flags, &pcm.left[at], &pcm.right[at], static_cast<int>(n),
+                                                      out.data(), static_cast<int>(out.size()));
+        ok = got >= 0 && std::fwrite(out.data(), 1, static_cast<size_t>(got), file) == static_cast<size_t>(got);
+    }
+    if (ok) {
+        const int got = lame_encode_flush(flags, out.data(), static_cast<int>(out.size()));
+        ok = got >= 0 && std::fwrite(out.data(), 1, static_cast<size_t>(got), file) == static_cast<size_t>(got);
+    }
+    if (ok) {
+        // The first frame was a placeholder; now that the length is known, the
+        // information frame replaces it.
+        const size_t tag = lame_get_lametag_frame(flags, out.data(), out.size());
+        ok = tag > 0 && tag <= out.size() && std::fseek(file, 0, SEEK_SET) == 0 &&
+             std::fwrite(out.data(), 1, tag, file) == tag;
+    }
+    lame_close(flags);
+    ok = std::fclose(file) == 0 && ok;
+    return ok ? 0 : -1;
+}
+
 int music_tracks_write(const std::string& folder) {
     struct track {
         const char* name;
         pcm_stereo (*make)();
         int result;
     } tracks[] = {
-        {"tamaruske_time_trial.ogg", music_loading_tune, -1},
-        {"zolk_zorezuda.ogg", music_show_piece, -1},
-        {"zolk_zorezuda_a.ogg", music_closing_piece, -1},
+        {"tamaruske_time_trial", music_loading_tune, -1},
+        {"zolk_zorezuda", music_show_piece, -1},
+        {"zolk_zorezuda_a", music_closing_piece, -1},
     };
     std::thread workers[3];
     for (int i = 0; i < 3; ++i) {
         track* t = &tracks[i];
-        workers[i] = std::thread(
-            [t, &folder] { t->result = music_ogg_write(folder + "/" + t->name, t->make(), 0.3f); });
+        workers[i] = std::thread([t, &folder] {
+            const pcm_stereo pcm = t->make();
+            const std::string base = folder + "/" + t->name;
+            const int ogg = music_ogg_write(base + ".ogg", pcm, 0.3f);
+            const int mp3 = music_mp3_write(base + ".mp3", pcm, 64);
+            t->result = ogg == 0 && mp3 == 0 ? 0 : -1;
+        });
     }
     int failures = 0;
     for (int i = 0; i < 3; ++i) {

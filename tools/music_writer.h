@@ -1,5 +1,6 @@
-// The show's three music files: synthesized here from fixed seeds and encoded as Ogg
-// Vorbis (the Linux engine plays the .ogg of each .mp3 name from DATA/aud).
+// The show's three music pieces: synthesized here from fixed seeds and encoded twice, as
+// Ogg Vorbis and as MP3. The show asks for .mp3 names: the Windows program plays those
+// files through MCI, the Linux program plays the .ogg of the same name from DATA/aud.
 #pragma once
 
 #include <string>
@@ -14,6 +15,11 @@ struct pcm_stereo {
 // the same on every run); 0 on success, -1 on failure.
 int music_ogg_write(const std::string& path, const pcm_stereo& pcm, float quality);
 
+// Encodes the samples as one MPEG audio layer III stream at a constant bit rate, with
+// the encoder's information frame first (so players know the length) and no ID3 tags;
+// the same bytes on every run. 0 on success, -1 on failure.
+int music_mp3_write(const std::string& path, const pcm_stereo& pcm, int kilobits);
+
 // The loading tune: a bright arpeggio in A minor, 16 seconds that loop without a seam.
 pcm_stereo music_loading_tune();
 // The show music, played once from the end of the loading: three minutes whose sections
@@ -23,6 +29,7 @@ pcm_stereo music_show_piece();
 // The closing music of the last four phases: a minute of music box over a soft pad.
 pcm_stereo music_closing_piece();
 
-// Writes tamaruske_time_trial.ogg, zolk_zorezuda.ogg and zolk_zorezuda_a.ogg into the
-// folder, each synthesized and encoded on a thread of its own; 0 on success.
+// Writes tamaruske_time_trial, zolk_zorezuda and zolk_zorezuda_a into the folder, each
+// as .ogg and .mp3, each piece synthesized and encoded on a thread of its own; 0 on
+// success.
 int music_tracks_write(const std::string& folder);

@@ -56,13 +56,13 @@ void gamma_ramp_set(double v) {
 
 void gamma_ramp_report(const char* wgl_extensions) {
     if (!wgl_extensions || !strstr(wgl_extensions, "WGL_3DFX_gamma_control")) return;
-    if (post_effects != 0) return;
+    if (post_effects >= 0) return;  // effects are off at -1 only
     gamma_ramp_active.gamma_switch = 1;
     gamma_ramp_set(1.0);
 }
 
 void gamma_ramp_frame(const colour_fade_record& fade) {
-    if (gamma_ramp_active.gamma_switch != 1 || post_effects != 0) return;
+    if (gamma_ramp_active.gamma_switch != 1 || post_effects >= 0) return;
     gamma_ramp_set((static_cast<double>(fade.current[0]) + fade.current[1] + fade.current[2]) /
                    3.0);
 }

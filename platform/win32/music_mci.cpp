@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* audio_folder = "..\\DATA\\aud\\";
 
-void command_send(const char* command) { mciSendStringA(command, nullptr, 0, nullptr); }
+uint32_t command_send(const char* command) { return mciSendStringA(command, nullptr, 0, nullptr); }
 
 // A device name is one word of printable characters without quotes.
 bool device_name_acceptable(const char* device) {
@@ -28,11 +28,15 @@ bool device_name_acceptable(const char* device) {
     return length <= mci_device_name_limit;
 }
 
-uint8_t device_command(const char* verb, const char* device, const char* tail) {
+// Sends "<verb> <device><tail>". 1 when sent, 0 for a device name that is not one
+// plain word; the MCI result goes to `result` when asked for.
+uint8_t device_command(const char* verb, const char* device, const char* tail,
+                       uint32_t* result = nullptr) {
     if (!device_name_acceptable(device)) return 0;
     char command[mci_command_size];
     snprintf(command, sizeof command, "%s %s%s", verb, device, tail);
-    command_send(command);
+    const uint32_t answer = command_send(command);
+    if (result) *result = answer;
     return 1;
 }
 
@@ -115,8 +119,25 @@ int music_play(const char* name, int slot, uint8_t mode) {
     music_mci_close(alias);
     if (!music_mci_open(name, alias)) return 1;
     if (mode == 0) music_mci_play(alias);
-    if (mode == 1) music_mci_play_loop(alias);
+    if (mode == 1) {
+        // Only the MPEGVideo driver knows "repeat"; a wave or MIDI piece asked to loop
+        // would otherwise stay silent, so it is played once instead.
+        uint32_t result = 0;
+        device_command("play", alias, " repeat", &result);
+        if (result != 0) music_mci_play(alias);
+    }
     return 0;
 }
 
 }  // namespace win32
+
+#ifdef _WIN32
+// The Windows program's music_play of core/music.h is this one.
+#include "core/music.h"
+
+int music_play(const char* name, int slot, uint8_t loop) {
+    return win32::music_play(name, slot, loop);
+}
+
+void music_close() { win32::mciSendStringA("close all", nullptr, 0, nullptr); }
+#endif  // _WIN32

@@ -1,6 +1,10 @@
-// Stand-in Windows entry points: an interpreter of the MCI command forms the program
-// sends (played through SDL_mixer), the WGL look-ups, the screen device context and the
-// processor key of the registry. Each call is recorded in a bounded log.
+// Stand-in Windows entry points for the Linux tests: an interpreter of the MCI command
+// forms the program sends (played through SDL_mixer), the WGL look-ups, the screen
+// device context and the processor key of the registry. Each call is recorded in a
+// bounded log. The answers follow what the real calls gave under wine 8: "repeat" only
+// for MPEGVideo, 275 or 277 for a file that is not there, no 3dfx gamma entry point.
+// The Windows program links win32_api_real.cpp instead.
+#ifndef _WIN32
 #include "platform/win32/win32_api.h"
 
 #include <SDL.h>
@@ -47,6 +51,7 @@ struct device_record {
 };
 device_record devices[device_count];
 uint8_t audio_on = 1;
+uint8_t gamma_control_offered = 0;
 uint8_t audio_state = 0;  // 0 not tried, 1 open, 255 failed for the run
 
 bool audio_ready() {
@@ -118,7 +123,7 @@ void path_local(const char* path, char* out, size_t out_size) {
     }
 }
 
-uint32_t mci_open(const char* cursor) {
+uint32_t mci_open(const char* cursor, char* return_text, unsigned return_size) {
     char path[path_size], word[alias_size], type[type_size], alias[alias_size];
     if (!word_next(cursor, path, sizeof path)) return mci_error_unrecognized_command;
     if (!word_next(cursor, word, sizeof word) || strcasecmp(word, "type") != 0 ||
@@ -140,17 +145,24 @@ uint32_t mci_open(const char* cursor) {
         }
     }
     if (!free_device) return mci_error_cannot_load_driver;
+    // The MPEGVideo driver reports every file it cannot play, missing or not, as an
+    // internal error; the others tell a missing file apart.
+    const bool mpeg = strcasecmp(type, "MPEGVideo") == 0;
+    if (!file_readable(path)) return mpeg ? mci_error_internal : mci_error_file_not_found;
     Mix_Music* music = nullptr;
     if (audio_ready()) {
         char local[path_size];
         path_local(path, local, sizeof local);
         music = Mix_LoadMUS(local);
-        if (!music) return mci_error_cannot_load_driver;
+        if (!music) return mci_error_internal;
     }
     free_device->open = 1;
     free_device->music = music;
     snprintf(free_device->alias, sizeof free_device->alias, "%s", alias);
     snprintf(free_device->type, sizeof free_device->type, "%s", type);
+    if (return_text && return_size > 0) {
+        snprintf(return_text, return_size, "%d", static_cast<int>(free_device - devices) + 1);
+    }
     return 0;
 }
 
@@ -167,6 +179,11 @@ uint32_t mci_on_device(const char* verb, const char* cursor) {
     }
     device_record* device = device_find(alias);
     if (!device) return mci_error_device_not_open;
+    // "repeat" belongs to the digital-video command table: the wave and MIDI drivers do
+    // not know the word and refuse the whole command.
+    if (repeat && strcasecmp(device->type, "MPEGVideo") != 0) {
+        return mci_error_unrecognized_command;
+    }
     if (strcasecmp(verb, "close") == 0) {
         device_close(*device);
         return 0;
@@ -236,7 +253,7 @@ uint32_t mciSendStringA(const char* command, char* return_text, unsigned return_
     const char* cursor = command;
     char verb[16];
     if (!word_next(cursor, verb, sizeof verb)) return mci_error_unrecognized_command;
-    if (strcasecmp(verb, "open") == 0) return mci_open(cursor);
+    if (strcasecmp(verb, "open") == 0) return mci_open(cursor, return_text, return_size);
     if (strcasecmp(verb, "close") == 0 || strcasecmp(verb, "play") == 0 ||
         strcasecmp(verb, "pause") == 0 || strcasecmp(verb, "resume") == 0) {
         return mci_on_device(verb, cursor);
@@ -250,7 +267,7 @@ win32_proc wglGetProcAddress(const char* name) {
     if (strcmp(name, "wglSwapIntervalEXT") == 0) {
         return reinterpret_cast<win32_proc>(&swap_interval_entry);
     }
-    if (strcmp(name, "wglSetDeviceGammaRamp3DFX") == 0) {
+    if (gamma_control_offered && strcmp(name, "wglSetDeviceGammaRamp3DFX") == 0) {
         return reinterpret_cast<win32_proc>(&gamma_ramp_entry);
     }
     return nullptr;
@@ -336,6 +353,8 @@ void call_log_clear() { call_log_used = 0; }
 
 void mci_audio_set(uint8_t on) { audio_on = on ? 1 : 0; }
 
+void gamma_control_offer_set(uint8_t offered) { gamma_control_offered = offered ? 1 : 0; }
+
 int mci_device_query(const char* alias, char* type, size_t type_size_out, uint8_t* playing,
                      uint8_t* looping) {
     const device_record* device = alias ? device_find(alias) : nullptr;
@@ -359,3 +378,5 @@ void registry_processor_set(uint8_t present, const char* name) {
 }
 
 }  // namespace win32
+
+#endif  // _WIN32

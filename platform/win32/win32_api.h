@@ -1,6 +1,8 @@
-// Our own stand-in for the few Windows entry points the Windows program calls (MCI
-// strings, WGL extension look-up, screen device context, registry read), backed by
-// this machine's facilities, with every call recorded so that tests can check it.
+// The few Windows entry points the platform layer calls (MCI strings, WGL extension
+// look-up, screen device context, registry read), under names of our own in namespace
+// win32. The Windows program defines them over the real winmm, opengl32, user32 and
+// advapi32 (win32_api_real.cpp). The Linux tests link a stand-in (win32_api.cpp) that
+// answers as the real calls answered under wine 8 and records every call.
 #pragma once
 
 #include <cstddef>
@@ -17,9 +19,11 @@ constexpr win32_result win32_success = 0;
 constexpr win32_result win32_error_file_not_found = 2;
 constexpr win32_result win32_error_invalid_handle = 6;
 constexpr win32_result win32_error_more_data = 234;
-constexpr uint32_t mci_error_unrecognized_command = 261;
-constexpr uint32_t mci_error_device_not_open = 263;
+constexpr uint32_t mci_error_unrecognized_command = 261;  // also "repeat" on waveaudio
+constexpr uint32_t mci_error_device_not_open = 263;       // an alias nobody opened
 constexpr uint32_t mci_error_cannot_load_driver = 266;
+constexpr uint32_t mci_error_file_not_found = 275;        // waveaudio, sequencer
+constexpr uint32_t mci_error_internal = 277;  // MPEGVideo: missing or undecodable file
 constexpr uint32_t mci_error_duplicate_alias = 289;
 
 constexpr win32_key win32_hkey_local_machine = 0x80000002u;
@@ -27,15 +31,21 @@ constexpr uint32_t win32_key_query_value = 0x0001;
 constexpr uint32_t win32_reg_sz = 1;
 
 // Media Control Interface: the open, close, play [repeat], pause and resume forms with
-// aliases. Returns 0 or an MCI error number; a return text is never written.
+// aliases. Returns 0 or an MCI error number; an open writes the device number into the
+// return text when one is given.
 uint32_t mciSendStringA(const char* command, char* return_text, unsigned return_size,
                         win32_handle callback_window);
 
-// "wglSwapIntervalEXT" (int interval -> int) and "wglSetDeviceGammaRamp3DFX"
-// (device context, 3 x 256 16-bit entries -> int); any other name gives null.
+// "wglSwapIntervalEXT" (int interval -> int) and, only on a board with the 3dfx gamma
+// control, "wglSetDeviceGammaRamp3DFX" (device context, 3 x 256 16-bit entries -> int).
 win32_proc wglGetProcAddress(const char* name);
-using swap_interval_proc = int (*)(int interval);
-using gamma_ramp_proc = int (*)(win32_handle dc, void* ramp);
+#ifdef _WIN32
+#define WIN32_ENTRY __stdcall  // the system's calling convention (the same on x64)
+#else
+#define WIN32_ENTRY
+#endif
+using swap_interval_proc = int(WIN32_ENTRY*)(int interval);
+using gamma_ramp_proc = int(WIN32_ENTRY*)(win32_handle dc, void* ramp);
 
 win32_handle GetDC(win32_handle window);
 int ReleaseDC(win32_handle window, win32_handle dc);
@@ -51,7 +61,20 @@ win32_result RegCloseKey(win32_key key);
 // Whether a path in the platform's form ('\' separators) opens for reading here.
 bool file_readable(const char* path);
 
-// ---- Records for tests ----
+// ---- Windows build only (no stand-in: the Linux program never calls them) ----
+
+// The text attribute of the console on standard output (SetConsoleTextAttribute of
+// GetStdHandle(STD_OUTPUT_HANDLE)); nothing when standard output is no console.
+void console_attribute_set(uint16_t attribute);
+// GetAsyncKeyState(VK_ESCAPE) reports the key down (its result is negative).
+bool escape_key_down();
+// SetCursorPos to (x, y), and by (dx, dy) from where the cursor is; screen pixels.
+void cursor_position_set(int x, int y);
+void cursor_position_move(int dx, int dy);
+// Sleep.
+void pause_milliseconds(uint32_t milliseconds);
+
+// ---- Stand-in only: records and settings for tests ----
 
 constexpr int call_log_capacity = 256;
 constexpr int call_text_size = 600;
@@ -63,6 +86,10 @@ struct call_record {
 int call_log_count();                  // calls recorded since the last clear
 const call_record* call_log_entry(int index);  // null outside 0..count-1
 void call_log_clear();
+
+// Whether wglGetProcAddress offers wglSetDeviceGammaRamp3DFX: 0 (the default) as wine
+// and today's drivers answer, 1 as a 3dfx board's driver did.
+void gamma_control_offer_set(uint8_t offered);
 
 // The last ramp handed to wglSetDeviceGammaRamp3DFX and how many were handed over.
 struct gamma_ramp_record {

@@ -4,10 +4,12 @@
 #include "show/command_file/command_file.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <locale.h>
 #include <sched.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <locale.h>
+#endif
 
 #include <cfloat>
 #include <cmath>
@@ -138,15 +140,31 @@ void pause_for(long nanoseconds) {
     }
 }
 
+#ifndef _WIN32
 // The C locale for numbers, whatever the program's locale says. glibc hands out its
 // built-in object for "C", so nothing is allocated.
 locale_t c_locale() {
     static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     return locale;
 }
+#endif
 
 bool line_end(unsigned char c) { return c == '\n' || c == '\r' || c == 0; }
 
+#ifdef _WIN32
+// The Windows program reads engine.in as its C runtime's text mode gives it (CR LF as
+// LF, Ctrl-Z as the end), so a request written with either line end reads the same.
+// The raw bytes are read whole and converted here, where the conversion is our own and
+// tested: a text of command_request_max_bytes takes at most twice as many raw bytes.
+long request_file_read(unsigned char* bytes) {
+    static unsigned char raw[2 * command_request_max_bytes];
+    FILE* file = fopen(command_in_file, "rb");
+    if (!file) return -1;
+    const size_t size = fread(raw, 1, sizeof raw, file);
+    fclose(file);
+    return static_cast<long>(command_text_mode(raw, size, bytes, command_request_max_bytes));
+}
+#else
 // Reads at most command_request_max_bytes of engine.in: enough for every line a command
 // can take. Opened without blocking so that a pipe under that name cannot stall the
 // engine. Returns the byte count, or -1 when the file does not open.
@@ -167,8 +185,20 @@ long request_file_read(unsigned char* bytes) {
     close(fd);
     return static_cast<long>(size);
 }
+#endif
 
 }  // namespace
+
+size_t command_text_mode(const unsigned char* raw, size_t size, unsigned char* out, size_t capacity) {
+    size_t n = 0;
+    for (size_t at = 0; at < size && n < capacity; ++at) {
+        const unsigned char c = raw[at];
+        if (c == 0x1A) break;  // Ctrl-Z ends a text file
+        if (c == '\r' && at + 1 < size && raw[at + 1] == '\n') continue;  // CR LF reads as LF
+        out[n++] = c;
+    }
+    return n;
+}
 
 void command_request_read(const unsigned char* bytes, size_t size, command_request* request) {
     memset(request, 0, sizeof *request);
@@ -223,8 +253,13 @@ int32_t parameter_int(const char* line) {
 }
 
 float parameter_real(const char* line) {
+#ifdef _WIN32
+    // The Windows program never leaves the C locale it starts in.
+    const double value = strtod(line, nullptr);
+#else
     const locale_t locale = c_locale();
     const double value = locale ? strtod_l(line, nullptr, locale) : strtod(line, nullptr);
+#endif
     // Out of float range the rounding gives the largest float or infinity, as IEEE
     // rounding does; spelt out because the plain conversion is undefined there.
     if (std::isfinite(value) && std::fabs(value) > FLT_MAX) {
@@ -254,13 +289,17 @@ int parameter_index(const char* line, int32_t first, int32_t last, int32_t* inde
 int command_answer_printf(command_answer* answer, const char* format, ...) {
     const size_t room = command_answer_capacity - answer->size;
     char* at = reinterpret_cast<char*>(answer->bytes + answer->size);
+#ifndef _WIN32
     const locale_t locale = c_locale();
     const locale_t previous = locale ? uselocale(locale) : static_cast<locale_t>(0);
+#endif
     va_list args;
     va_start(args, format);
     const int written = vsnprintf(at, room, format, args);
     va_end(args);
+#ifndef _WIN32
     if (previous) uselocale(previous);
+#endif
     if (written < 0 || static_cast<size_t>(written) >= room) {
         if (room > 0) at[0] = 0;
         return 1;

@@ -48,6 +48,11 @@ using command_handler = int (*)(const command_request* request, command_answer* 
 // 3 characters and a parameter line at most 255, the rest being read as the next line.
 void command_request_read(const unsigned char* bytes, size_t size, command_request* request);
 
+// The request as the Windows program's C runtime reads a file in text mode: each CR LF
+// pair becomes one LF, a lone CR stays, and a Ctrl-Z (0x1A) ends the text. Writes at
+// most `capacity` bytes to out and returns how many.
+size_t command_text_mode(const unsigned char* raw, size_t size, unsigned char* out, size_t capacity);
+
 // Dispatch table: two capital letters select a handler; the third character is ignored.
 int command_code_index(const char* code);  // 0..675, or -1 for any other code
 command_handler command_handler_find(const char* code);

@@ -71,15 +71,26 @@ int command_shader_build(const command_request* request, command_answer*) {
     return shader_slot_build(slot, request->lines[0], request->lines[1]) == 1 ? command_done : command_refused;
 }
 
+int music_command_prepare(const command_request* request, platform_form form, char name[command_line_size],
+                          int32_t* slot) {
+    // Only the low 8 bits of the slot count; what remains must name a music handle (an
+    // MCI alias is any slot byte).
+    const int32_t low = parameter_int(request->lines[1]) & 0xFF;
+    if (form != platform_windows && low >= music_slot_count) return 1;
+    memcpy(name, request->lines[0], command_line_size);
+    name[command_line_size - 1] = 0;
+    if (form != platform_windows) {
+        for (char* c = name; *c; ++c)
+            if (*c == '\\') *c = '/';
+    }
+    *slot = low;
+    return 0;
+}
+
 int command_music_play(const command_request* request, command_answer*) {
-    // Only the low 8 bits of the slot count; what remains must name a music handle.
-    const int32_t slot = parameter_int(request->lines[1]) & 0xFF;
-    if (slot >= music_slot_count) return command_refused;
     char name[command_line_size];
-    memcpy(name, request->lines[0], sizeof name);
-    name[sizeof name - 1] = 0;
-    for (char* c = name; *c; ++c)
-        if (*c == '\\') *c = '/';
+    int32_t slot = 0;
+    if (music_command_prepare(request, platform_native, name, &slot) != 0) return command_refused;
     // Whether the piece plays (sound on, the file there) is the player's business.
     music_play(name, slot, 0);
     return command_done;

@@ -1,0 +1,3 @@
+// The engine includes GLUT under its freeglut name; see GL/glut.h.
+#pragma once
+#include <GL/glut.h>

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows program with MinGW-w64 into build-win32/engine-win32.exe,
+# installing the Debian packages the build and the wine run need when they are missing.
+# Usage: scripts/build-win32.sh [build-dir]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build-win32}
+
+packages=(
+  cmake make g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+  wine64 wine libwine gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
+jobs=$(nproc)
+[ "$jobs" -gt 4 ] && jobs=4
+cmake --build "$build" -j"$jobs"
+echo "$build/engine-win32.exe"

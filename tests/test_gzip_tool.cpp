@@ -1,0 +1,121 @@
+// Our gzip for the Windows data tree (tools/gzip_win32.c), built for Linux here and held
+// against gzip itself: what one packs the other expands, with the names, suffixes,
+// refusals and exit statuses the engine's -9 and -d calls rely on.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+const std::string tool = std::string(ENGINE_BUILD_DIR) + "/tools/gzip_tool";
+
+int run(const temp_tree& tree, const std::vector<std::string>& words, const std::string& binary = tool) {
+    engine_process process;
+    if (!process.start(tree.bin(), words, binary)) return -1;
+    return process.wait_exit(60);
+}
+
+// gzip itself, through the shell, in the tree's bin folder.
+int gzip_shell(const temp_tree& tree, const std::string& command) {
+    return std::system(("cd '" + tree.bin() + "' && " + command).c_str()) == 0 ? 0 : 1;
+}
+
+// Bytes that pack well and bytes that do not, 200 kB in all.
+std::string sample_bytes() {
+    std::string bytes;
+    unsigned state = 12345;
+    for (int i = 0; i < 100000; ++i) {
+        bytes += static_cast<char>("modell szoveg "[i % 14]);
+        state = state * 1103515245u + 12345u;
+        bytes += static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+TEST(GzipTool, PacksWhatGzipExpandsAndExpandsWhatGzipPacks) {
+    const std::string bytes = sample_bytes();
+    const struct {
+        const char* name;
+        const char* packed_by;  // "tool" or "gzip"
+        std::vector<std::string> expand_words;
+    } cases[] = {
+        {"a.glm", "tool", {"-d", "a.glm.gz"}},
+        {"b.tga", "gzip", {"-d", "b.tga.gz"}},
+        {"c.tga", "gzip", {"-d", "c.tga"}},  // the name without its suffix means c.tga.gz
+        {"with blank.glm", "tool", {"-d", "--", "with blank.glm.gz"}},
+        {"-dash.glm", "tool", {"-d", "--", "-dash.glm.gz"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_tree tree;
+        const std::string name = c.name;
+        tree.write("bin/" + name, bytes);
+        if (std::string(c.packed_by) == "tool")
+            ASSERT_EQ(run(tree, {"-9", "--", name}), 0);
+        else
+            ASSERT_EQ(gzip_shell(tree, "gzip -9 -- '" + name + "'"), 0);
+        EXPECT_FALSE(tree.exists("bin/" + name));
+        ASSERT_TRUE(tree.exists("bin/" + name + ".gz"));
+        // Whoever packed it, gzip finds the stream whole and the name in its header.
+        EXPECT_EQ(gzip_shell(tree, "gzip -t -- '" + name + ".gz'"), 0);
+        EXPECT_EQ(gzip_shell(tree, "gzip -lN -- '" + name + ".gz' | grep -qF -- '" + name + "'"), 0);
+
+        EXPECT_EQ(run(tree, c.expand_words), 0);
+        EXPECT_EQ(file_read(tree.path("bin/" + name)), bytes);
+        EXPECT_FALSE(tree.exists("bin/" + name + ".gz"));
+    }
+}
+
+TEST(GzipTool, RefusesAndWarnsAsGzipDoes) {
+    const std::string bytes = sample_bytes();
+    temp_tree tree;
+    tree.write("bin/x.glm", bytes);
+    ASSERT_EQ(gzip_shell(tree, "gzip -9 -k x.glm && cp x.glm.gz whole.gz"), 0);
+    const std::string packed = file_read(tree.path("bin/whole.gz"));
+
+    // An output in the way is kept, and so is the input: a warning.
+    tree.write("bin/x.glm", "other");
+    EXPECT_EQ(run(tree, {"-d", "x.glm.gz"}), 2);
+    EXPECT_EQ(file_read(tree.path("bin/x.glm")), "other");
+    EXPECT_TRUE(tree.exists("bin/x.glm.gz"));
+    // -f replaces it.
+    EXPECT_EQ(run(tree, {"-d", "-f", "x.glm.gz"}), 0);
+    EXPECT_EQ(file_read(tree.path("bin/x.glm")), bytes);
+
+    // Packing a .gz name, or expanding a name that has no .gz beside it: a warning.
+    EXPECT_EQ(run(tree, {"-9", "whole.gz"}), 2);
+    EXPECT_EQ(run(tree, {"-d", "x.glm"}), 2);
+    EXPECT_EQ(file_read(tree.path("bin/x.glm")), bytes);
+    // Nothing at all by that name: an error.
+    EXPECT_EQ(run(tree, {"-d", "none.glm"}), 1);
+    EXPECT_EQ(run(tree, {"-9", "none.glm"}), 1);
+
+    // A cut stream is an error that leaves no partial output, and the input stays.
+    tree.write("bin/cut.glm.gz", packed.substr(0, packed.size() / 2));
+    EXPECT_EQ(run(tree, {"-d", "cut.glm.gz"}), 1);
+    EXPECT_FALSE(tree.exists("bin/cut.glm"));
+    EXPECT_TRUE(tree.exists("bin/cut.glm.gz"));
+    // So is a file that is no gzip stream at all.
+    tree.write("bin/plain.glm.gz", "not packed\n");
+    EXPECT_EQ(run(tree, {"-d", "plain.glm.gz"}), 1);
+    EXPECT_FALSE(tree.exists("bin/plain.glm"));
+
+    // Two members expand one after the other; bytes after the last member are a warning
+    // and the output is still whole.
+    tree.write("bin/two.glm.gz", packed + packed);
+    EXPECT_EQ(run(tree, {"-d", "two.glm.gz"}), 0);
+    EXPECT_EQ(file_read(tree.path("bin/two.glm")), bytes + bytes);
+    tree.write("bin/tail.glm.gz", packed + "junk");
+    EXPECT_EQ(run(tree, {"-d", "tail.glm.gz"}), 2);
+    EXPECT_EQ(file_read(tree.path("bin/tail.glm")), bytes);
+
+    // An unknown option does nothing.
+    EXPECT_EQ(run(tree, {"-x", "x.glm"}), 1);
+    EXPECT_EQ(file_read(tree.path("bin/x.glm")), bytes);
+}

@@ -1,0 +1,464 @@
+// The Windows program (build-win32/engine-win32.exe) under Wine on this test's Xvfb,
+// playing the show from the Windows data tree (make_data_tree --gzip-exe): its start-up
+// and capability-report bytes in the Windows form, a drawn frame, the show's music
+// opened and played through MCI and rendered, requests through engine.in (MA and ZA,
+// and a packed model that our gzip.exe expands), and the end by LA and by Escape. One fresh Wine prefix serves the program's tests; ALSA writes the
+// music it is given into a file instead of a sound card.
+//
+// Skipped when the Windows program or Wine is missing, unless ENGINE_WIN32_REQUIRED=1
+// (the test command sets it), and in the sanitizer build, which adds nothing to a
+// program that only drives Wine.
+// gtest first: Xlib defines macros (None, Bool) that gtest uses as names.
+#include <gtest/gtest.h>
+// clang-format off
+#include <GL/gl.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+// clang-format on
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/console.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+std::string env_or(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+std::string first_existing(const std::vector<std::string>& paths) {
+    for (const auto& p : paths)
+        if (access(p.c_str(), X_OK) == 0) return p;
+    return "";
+}
+
+// Waits, polling, until `ready` holds or `seconds` have passed; the result of `ready`.
+template <typename Ready>
+bool wait_until(Ready ready, double seconds) {
+    const auto end = clock_type::now() + std::chrono::duration<double>(seconds);
+    while (!ready()) {
+        if (clock_type::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// The programs and the Wine prefix, found and made once for the whole program.
+
+struct win32_run {
+    std::string exe, gzip_exe, make_data_tree, wine64, wineserver;
+    std::string missing;          // what stops the tests, empty when nothing does
+    temp_tree* tree = nullptr;    // the Windows data tree; the engine runs in its bin/
+    std::string wine_dir;         // prefix/, home/.asoundrc, audio.raw
+    std::string audio() const { return wine_dir + "/audio.raw"; }
+};
+
+win32_run run;
+
+// Runs a program to its end with its output gathered; the exit status or -1.
+int program_run(const std::string& binary, const std::vector<std::string>& words, double seconds,
+                std::string* output = nullptr) {
+    engine_process process;
+    if (!process.start(run.wine_dir.empty() ? "/tmp" : run.wine_dir, words, binary)) return -1;
+    const int status = process.wait_exit(seconds);
+    if (output) *output = process.output;
+    return status;
+}
+
+class Win32Program : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+#if defined(__SANITIZE_ADDRESS__)
+        run.missing = "the sanitizer build does not run Wine";
+        return;
+#endif
+        const std::string win32_build = ENGINE_SOURCE_DIR "/build-win32";
+        run.exe = env_or("ENGINE_WIN32_BINARY", win32_build + "/engine-win32.exe");
+        run.gzip_exe = fs::path(run.exe).parent_path().string() + "/tools/gzip.exe";
+        run.make_data_tree = ENGINE_BUILD_DIR "/tools/make_data_tree";
+        run.wine64 = first_existing({"/usr/bin/wine64", "/usr/lib/wine/wine64"});
+        run.wineserver = first_existing({"/usr/bin/wineserver", "/usr/lib/wine/wineserver64"});
+        for (const std::string* path : {&run.exe, &run.gzip_exe, &run.make_data_tree})
+            if (!fs::exists(*path)) run.missing += " " + *path;
+        if (run.wine64.empty() || run.wineserver.empty()) run.missing += " wine64 and wineserver";
+        if (!run.missing.empty()) {
+            run.missing = "missing:" + run.missing;
+            return;
+        }
+
+        char pattern[] = "/tmp/engine-wine-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made) {
+            run.missing = "no temporary folder";
+            return;
+        }
+        run.wine_dir = made;
+        // ALSA reads ~/.asoundrc after its own set-up: the default device writes what it
+        // is given into a file, at the pace of a null device. Without it there is no
+        // sound card here and MCI cannot open an mp3.
+        fs::create_directories(run.wine_dir + "/home");
+        FILE* asoundrc = std::fopen((run.wine_dir + "/home/.asoundrc").c_str(), "w");
+        if (asoundrc) {
+            std::fprintf(asoundrc,
+                         "pcm.!default {\n    type file\n    slave.pcm \"null\"\n    file \"%s\"\n"
+                         "    format \"raw\"\n}\nctl.!default {\n    type hw\n    card 0\n}\n",
+                         run.audio().c_str());
+            std::fclose(asoundrc);
+        }
+        setenv("HOME", (run.wine_dir + "/home").c_str(), 1);
+        setenv("WINEPREFIX", (run.wine_dir + "/prefix").c_str(), 1);
+        // No mono and no gecko: the prefix is made in seconds and asks nothing.
+        setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+        setenv("WINEDEBUG", "-all", 1);
+        std::string log;
+        if (program_run(run.wine64, {"wineboot", "-i"}, 300, &log) != 0 ||
+            program_run(run.wineserver, {"-w"}, 120) != 0) {
+            run.missing = "the Wine prefix could not be made " + log;
+            return;
+        }
+
+        run.tree = new temp_tree();
+        if (program_run(run.make_data_tree, {"--gzip-exe", run.gzip_exe, run.tree->root}, 300, &log) != 0)
+            run.missing = "make_data_tree failed: " + log;
+    }
+
+    static void TearDownTestSuite() {
+        if (!run.wine_dir.empty()) {
+            program_run(run.wineserver, {"-k"}, 60);
+            std::error_code ignored;
+            fs::remove_all(run.wine_dir, ignored);
+        }
+        delete run.tree;
+        run.tree = nullptr;
+    }
+
+    void SetUp() override {
+        if (run.missing.empty()) return;
+        const char* required = std::getenv("ENGINE_WIN32_REQUIRED");
+#if !defined(__SANITIZE_ADDRESS__)
+        if (required && std::strcmp(required, "1") == 0) FAIL() << run.missing;
+#endif
+        GTEST_SKIP() << run.missing;
+    }
+};
+
+// Starts the Windows program in the tree's bin/ with its standard output in `engine`
+// and Wine's trace of the MCI calls in `trace`.
+bool win32_start(engine_process& engine, const std::string& trace) {
+    std::error_code ignored;
+    fs::remove(run.tree->path("bin/engine.in"), ignored);
+    fs::remove(run.tree->path("bin/engine.out"), ignored);
+    setenv("WINEDEBUG", "-all,+mci", 1);
+    const bool started =
+        engine.start(run.tree->bin(), {"-c", "exec \"$0\" \"$1\" 2>\"$2\"", run.wine64, run.exe, trace}, "/bin/sh");
+    setenv("WINEDEBUG", "-all", 1);
+    return started;
+}
+
+// ---------------------------------------------------------------------------------------
+// The console transcript in the Windows form: code page 852 texts, CR LF line ends from
+// the C runtime's text mode, and no colour bytes (the console attribute is no byte).
+
+std::string crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string cp852(const char* text) { return text_to_cp852(text); }
+
+std::string padded(std::string label) {
+    label.append(label.size() < 66 ? 66 - label.size() : 0, ' ');
+    return label;
+}
+
+struct gl_facts {
+    std::string vendor, renderer, version;
+    int units = 0;
+};
+
+// The strings and the unit count of the Mesa that both this test and the program draw
+// with, read in a child process: its window must not stay on the screen the program
+// plays on.
+gl_facts gl_facts_read() {
+    gl_facts facts;
+    int fds[2];
+    if (pipe(fds) != 0) return facts;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        gl_context_open(64, 64);
+        std::string text;
+        for (GLenum name : {GL_VENDOR, GL_RENDERER, GL_VERSION})
+            text += reinterpret_cast<const char*>(glGetString(name)) + std::string("\n");
+        text += std::to_string(integer_of(0x84E2)) + "\n";  // GL_MAX_TEXTURE_UNITS_ARB
+        const ssize_t written = write(fds[1], text.data(), text.size());
+        _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    std::string* fields[] = {&facts.vendor, &facts.renderer, &facts.version};
+    size_t at = 0;
+    for (std::string* field : fields) {
+        const size_t end = text.find('\n', at);
+        if (end == std::string::npos) return facts;
+        *field = text.substr(at, end - at);
+        at = end + 1;
+    }
+    facts.units = std::atoi(text.c_str() + at);
+    return facts;
+}
+
+// Fragments of the start-up that must come in this order. Whether the game mode of the
+// preset is had at the first try or only the window at the end of the fallbacks depends
+// on the X server; both are the program's to choose, so the lines between the first
+// mode try and the GPU line are not fixed here.
+std::vector<std::string> startup_fragments(const gl_facts& gl) {
+    return {
+        crlf("\ne_Int: ") + cp852("A grafikus motor elindult (CPU: x86), beállítások alkalmazása...") + crlf("\n"),
+        "e_Int: " + cp852("Memória (512 Mbájt) lefoglalása.") + std::string(114, '.') + crlf(" [OK]\n"),
+        crlf("e_Int: PRE_g_Init... \n"),
+        crlf("g_Int: Beallitasok alkalmazasa... \n"),
+        crlf("e_Int: API=OpenGL \n"),
+        "g_Int: " + cp852("Aktiválás: ") + "1024x768:32",
+        crlf("\ng_Int: GPU: ") + gl.vendor + " " + gl.renderer,
+        crlf("\ng_Int:") + padded(" Az OpenGL verzioja " + gl.version.substr(0, 3)) + "  [OK]",
+        crlf("\ng_Int: ...RGBA"),
+        crlf("\n       ...FRQ "),
+        crlf("Hz\n"),
+    };
+}
+
+// The capability report on Mesa under Wine, in the Windows order: the extension string
+// has WGL_EXT_swap_control but neither the 3dfx gamma ramp nor the GLX swap control.
+std::string capability_report(const gl_facts& gl) {
+    const struct {
+        const char* label;
+        bool ok;
+    } lines[] = {
+        {" GL_ARB_MULTITEXTURE", true},   {" GL_ARB_VERTEX_BUFFER_OBJECT", true},
+        {" GL_ARB_VERTEX_SHADER", true},  {" GL_ARB_FRAGMENT_SHADER", true},
+        {" GL_ATI_PN_TRIANGLES", false},  {" GL_ARB_DEPTH_TEXTURE", true},
+        {" GL_ARB_SHADOW", true},         {" WGL_3DFX_GAMMA_CONTROL", false},
+        {" GLX_SGI_SWAP_CONTROL", false}, {" WGL_EXT_SWAP_CONTROL", true},
+    };
+    std::string s;
+    for (const auto& line : lines) s += "g_Int:" + padded(line.label) + (line.ok ? "  [OK]" : "[HIBA]") + "\r\n";
+    return s + crlf("g_Int: Egy menetben felfesziheto texturak szama: " + std::to_string(gl.units) + "\n");
+}
+
+const std::string shutdown_lines = "g_Int: " + cp852("Ablakok bezárása...") + crlf("\ne_Int: ") +
+                                   cp852("Tárolók felszabadítása...") + crlf("\ne_Int: ") +
+                                   cp852("Program lezárása...") + crlf("\n");
+
+// Where the fragments end, each found after the one before; npos when one is missing
+// (`failed` names it).
+size_t fragments_end(const std::string& output, const std::vector<std::string>& fragments, std::string* failed) {
+    size_t at = 0;
+    for (const auto& fragment : fragments) {
+        const size_t found = output.find(fragment, at);
+        if (found == std::string::npos) {
+            *failed = fragment;
+            return std::string::npos;
+        }
+        at = found + fragment.size();
+    }
+    return at;
+}
+
+// ---------------------------------------------------------------------------------------
+// The screen, the music and the command files.
+
+// The share of sampled screen pixels that are not near black.
+double lit_share() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 0;
+    const int screen = DefaultScreen(display);
+    const int width = DisplayWidth(display, screen), height = DisplayHeight(display, screen);
+    XImage* image = XGetImage(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    int lit = 0, total = 0;
+    if (image) {
+        for (int y = 0; y < height; y += 8)
+            for (int x = 0; x < width; x += 8) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                const int r = static_cast<int>((pixel >> 16) & 0xFF), g = static_cast<int>((pixel >> 8) & 0xFF),
+                          b = static_cast<int>(pixel & 0xFF);
+                lit += r + g + b > 60 ? 1 : 0;
+                ++total;
+            }
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return total ? double(lit) / total : 0;
+}
+
+// One MCI command in Wine's trace: its position, and the result Wine reports for it
+// ("mciSendStringW => 2/ RESULT"), -1 while it has not come yet.
+struct mci_call {
+    size_t at = std::string::npos;
+    long result = -1;
+};
+
+// The first command at or after `from` whose text holds every one of `parts` (the trace
+// writes the text as L"..." with each backslash doubled).
+mci_call mci_call_find(const std::string& trace, const std::vector<std::string>& parts, size_t from = 0) {
+    mci_call call;
+    const std::string head = "mciSendStringW (L\"";
+    for (size_t at = trace.find(head, from); at != std::string::npos; at = trace.find(head, at + 1)) {
+        const size_t end = trace.find('\n', at);
+        const std::string line = trace.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        bool all = true;
+        for (const auto& part : parts) all = all && line.find(part) != std::string::npos;
+        if (!all) continue;
+        call.at = at;
+        const std::string tail = "mciSendStringW => 2/ ";
+        const size_t result = trace.find(tail, at);
+        if (result != std::string::npos && trace.find('\n', result) != std::string::npos)
+            call.result = std::strtol(trace.c_str() + result + tail.size(), nullptr, 10);
+        return call;
+    }
+    return call;
+}
+
+// Bytes of the rendered audio from `offset` on that are not zero (silence is zero bytes
+// in every sample format).
+long audio_sound_bytes(size_t offset) {
+    const std::string bytes = file_read(run.audio());
+    long sound = 0;
+    for (size_t i = offset; i < bytes.size(); ++i) sound += bytes[i] != 0;
+    return sound;
+}
+
+// Writes a request so that it is complete when it first exists as engine.in, then waits
+// until the engine has taken it.
+bool request_send(const std::string& text) {
+    const std::string in = run.tree->path("bin/engine.in");
+    const std::string tmp = in + ".tmp";
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) return false;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    if (std::rename(tmp.c_str(), in.c_str()) != 0) return false;
+    return wait_until([&] { return !fs::exists(in); }, 60);
+}
+
+}  // namespace
+
+TEST_F(Win32Program, StartsPlaysTheShowWithMusicAnswersRequestsAndEndsWithLA) {
+    const gl_facts gl = gl_facts_read();
+    ASSERT_GT(gl.units, 0) << "no GL context for the test";
+    const std::string trace_path = run.wine_dir + "/mci-trace.txt";
+    engine_process engine;
+    ASSERT_TRUE(win32_start(engine, trace_path));
+
+    // Start-up and the capability report, byte for byte in the Windows form.
+    const std::string count_line = "texturak szama: " + std::to_string(gl.units) + "\r\n";
+    ASSERT_TRUE(engine.wait_for_output(count_line, 240)) << engine.output;
+    EXPECT_EQ(engine.output.find("\033["), std::string::npos) << "colour bytes in the output";
+    std::string failed;
+    const size_t report_at = fragments_end(engine.output, startup_fragments(gl), &failed);
+    ASSERT_NE(report_at, std::string::npos) << "missing: " << failed << "\nin:\n" << engine.output;
+    const std::string report = capability_report(gl);
+    EXPECT_EQ(engine.output.substr(report_at, report.size()), report);
+
+    // The show music, which starts when the loading is over: opened as MPEGVideo under
+    // the alias of slot 1 and played, both answered 0 by MCI, and sound rendered from
+    // then on.
+    mci_call open, play;
+    const bool music = wait_until(
+        [&] {
+            const std::string trace = file_read(trace_path);
+            open = mci_call_find(trace, {"open ", "zolk_zorezuda.mp3", " type MPEGVideo alias 1\""});
+            if (open.result < 0) return false;
+            play = mci_call_find(trace, {"L\"play 1\""}, open.at);
+            return play.result >= 0;
+        },
+        240);
+    ASSERT_TRUE(music) << file_read(trace_path).substr(0, 4000);
+    EXPECT_EQ(open.result, 0);
+    EXPECT_EQ(play.result, 0);
+    const size_t heard_from = file_read(run.audio()).size();
+    EXPECT_TRUE(wait_until([&] { return audio_sound_bytes(heard_from) > 20000; }, 120)) << "no sound rendered";
+
+    // A frame of the show, past the loading screen.
+    EXPECT_TRUE(wait_until([] { return lit_share() > 0.1; }, 240)) << "the screen stays black";
+
+    // The command files, with CR LF line ends: the Windows program reads engine.in in
+    // text mode and writes engine.out in binary mode.
+    ASSERT_TRUE(request_send("MA\r\n500\r\n1.5\r\n2\r\n-3\r\n"));
+    ASSERT_TRUE(request_send("ZA\r\n500\r\n"));
+    EXPECT_EQ(file_read(run.tree->path("bin/engine.out")), "1.500000\n2.000000\n-3.000000\n");
+
+    // A model shipped as a plain .pak under a name with a blank: the program starts our
+    // gzip.exe to pack the .pak in place (-9) and to expand it for the loader (-d). The
+    // model then touches its plain twin placed at the same point.
+    const std::string model = file_read(run.tree->path("DATA/glm/meteor.glm"));
+    ASSERT_FALSE(model.empty());
+    run.tree->write("DATA/glm/proba gomb.glm.pak", model);
+    ASSERT_TRUE(request_send("BA\r\n..\\DATA\\glm\\meteor.glm\r\n501\r\n"));
+    ASSERT_TRUE(request_send("BA\r\n..\\DATA\\glm\\proba gomb.glm\r\n500\r\n"));
+    ASSERT_TRUE(request_send("MA\r\n501\r\n1.5\r\n2\r\n-3\r\n"));
+    ASSERT_TRUE(request_send("TA\r\n500\r\n501\r\n"));
+    EXPECT_EQ(file_read(run.tree->path("bin/engine.out")), "1\n");
+    const std::string pak = run.tree->path("DATA/glm/proba gomb.glm.pak");
+    EXPECT_EQ(file_read(pak).substr(0, 2), "\x1f\x8b");
+    EXPECT_EQ(std::system(("gzip -dc '" + pak + "' > '" + run.wine_dir + "/unpacked'").c_str()), 0);
+    EXPECT_TRUE(file_read(run.wine_dir + "/unpacked") == model) << "the packed .pak is not the model";
+    // The expanded copy is dropped a frame later; no .gz is left behind.
+    EXPECT_TRUE(wait_until([&] { return !run.tree->exists("DATA/glm/proba gomb.glm"); }, 60));
+    EXPECT_FALSE(run.tree->exists("DATA/glm/proba gomb.glm.gz"));
+
+    // LA ends the program with status 0 and leaves its request in place.
+    FILE* f = std::fopen(run.tree->path("bin/engine.in").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("LA\r\n", f);
+    std::fclose(f);
+    EXPECT_EQ(engine.wait_exit(120), 0);
+    EXPECT_EQ(file_read(run.tree->path("bin/engine.in")), "LA\r\n");
+    const size_t tail = engine.output.size() < shutdown_lines.size() ? 0 : engine.output.size() - shutdown_lines.size();
+    EXPECT_EQ(engine.output.substr(tail), shutdown_lines);
+}
+
+TEST_F(Win32Program, EscapeEndsTheShow) {
+    engine_process engine;
+    ASSERT_TRUE(win32_start(engine, run.wine_dir + "/mci-trace-escape.txt"));
+    ASSERT_TRUE(wait_until([] { return lit_share() > 0.1; }, 240)) << engine.output;
+    // The program polls the key's state once a frame: the key stays down until it ends.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const KeyCode escape = XKeysymToKeycode(display, XStringToKeysym("Escape"));
+    XTestFakeKeyEvent(display, escape, True, 0);
+    XFlush(display);
+    const int status = engine.wait_exit(120);
+    XTestFakeKeyEvent(display, escape, False, 0);
+    XFlush(display);
+    XCloseDisplay(display);
+    EXPECT_EQ(status, 0);
+    const size_t tail = engine.output.size() < shutdown_lines.size() ? 0 : engine.output.size() - shutdown_lines.size();
+    EXPECT_EQ(engine.output.substr(tail), shutdown_lines);
+}

@@ -1,0 +1,339 @@
+/* gzip.exe of the Windows data tree (DATA\engine\gzip.exe), on zlib: the engine packs
+ * and expands its data files with "gzip.exe -9 NAME" and "gzip.exe -d NAME.gz", and this
+ * program does those the way gzip does them:
+ *   -9 NAME     writes NAME.gz (the gzip format, with the file's name and time in the
+ *               header) and deletes NAME;
+ *   -d NAME.gz  writes NAME (every member of the stream, one after the other) and
+ *               deletes NAME.gz; -d NAME, without the suffix, expands NAME.gz.
+ * Also -1 .. -9 (level), -f (replace an existing output), -k (keep the input), -c (write
+ * to standard output and keep the input) and -- (end of options), for several names.
+ * An existing output is never replaced without -f, a failed write leaves no partial
+ * output behind, and the input is deleted only after the output is complete.
+ * Exit status: 0 done, 1 an error, 2 a warning only (a name skipped), as gzip. */
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <zlib.h>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+enum { status_ok = 0, status_error = 1, status_warning = 2 };
+enum { chunk_size = 1 << 16 };
+
+struct options {
+    int decompress;
+    int level;
+    int force;
+    int keep;
+    int to_stdout;
+};
+
+static const char* program_name = "gzip";
+
+static void complain(const char* name, const char* what) { fprintf(stderr, "%s: %s: %s\n", program_name, name, what); }
+
+static int file_exists(const char* path) {
+    struct stat info;
+    return stat(path, &info) == 0;
+}
+
+static int has_gz_suffix(const char* name) {
+    const size_t n = strlen(name);
+    return n > 3 && name[n - 3] == '.' && (name[n - 2] == 'g' || name[n - 2] == 'G') &&
+           (name[n - 1] == 'z' || name[n - 1] == 'Z');
+}
+
+/* The last path component, after '/', '\' or a drive colon. */
+static const char* base_name(const char* path) {
+    const char* base = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\' || *p == ':') base = p + 1;
+    return base;
+}
+
+/* Opens the output: standard output, or a new file that must not exist unless -f. */
+static FILE* output_open(const char* path, const struct options* o, int* status) {
+    if (o->to_stdout) {
+#ifdef _WIN32
+        _setmode(_fileno(stdout), _O_BINARY);
+#endif
+        return stdout;
+    }
+    if (file_exists(path)) {
+        if (!o->force) {
+            complain(path, "already exists; not overwritten");
+            *status = status_warning;
+            return NULL;
+        }
+        remove(path);
+    }
+    FILE* out = fopen(path, "wb");
+    if (!out) {
+        complain(path, strerror(errno));
+        *status = status_error;
+    }
+    return out;
+}
+
+/* Closes the output; one that was not written whole (ok 0, or the close fails) is
+ * deleted again. */
+static int output_close(FILE* out, const char* path, const struct options* o, int ok) {
+    if (o->to_stdout) return fflush(stdout) == 0 && ok;
+    if (fclose(out) != 0) {
+        complain(path, "write failed");
+        ok = 0;
+    }
+    if (!ok) remove(path);
+    return ok;
+}
+
+static int deflate_file(FILE* in, FILE* out, const char* path, time_t mtime, int level) {
+    z_stream z;
+    memset(&z, 0, sizeof z);
+    /* 16 + window bits: the gzip wrapper rather than zlib's own. */
+    if (deflateInit2(&z, level, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) return 0;
+    gz_header header;
+    memset(&header, 0, sizeof header);
+    header.name = (Bytef*)base_name(path);
+    header.time = (uLong)mtime;
+    header.os = 0; /* FAT file system, as gzip for Windows writes */
+    deflateSetHeader(&z, &header);
+    static unsigned char source[chunk_size], target[chunk_size];
+    int ok = 1, flush = Z_NO_FLUSH;
+    while (ok && flush != Z_FINISH) {
+        z.avail_in = (uInt)fread(source, 1, sizeof source, in);
+        if (ferror(in)) {
+            complain(path, "read error");
+            ok = 0;
+        }
+        flush = feof(in) || !ok ? Z_FINISH : Z_NO_FLUSH;
+        z.next_in = source;
+        do {
+            z.next_out = target;
+            z.avail_out = sizeof target;
+            deflate(&z, flush);
+            const size_t have = sizeof target - z.avail_out;
+            if (fwrite(target, 1, have, out) != have) {
+                complain(path, "write failed");
+                ok = 0;
+            }
+        } while (ok && z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return ok;
+}
+
+/* Expands every gzip member of the input. 1 done, 0 corrupt or unreadable input, -1
+ * done with bytes after the last member that are not another member (a warning). */
+static int inflate_file(FILE* in, FILE* out, const char* path) {
+    z_stream z;
+    memset(&z, 0, sizeof z);
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return 0;
+    static unsigned char source[chunk_size], target[chunk_size];
+    int result = 1, members = 0, in_member = 0;
+    for (;;) {
+        if (z.avail_in == 0) {
+            z.avail_in = (uInt)fread(source, 1, sizeof source, in);
+            z.next_in = source;
+            if (ferror(in)) {
+                result = 0;
+                break;
+            }
+            if (z.avail_in == 0) {
+                /* The end of the input: fine between members, not inside one. */
+                if (in_member || members == 0) {
+                    complain(path, members == 0 && !in_member ? "not in gzip format" : "unexpected end of file");
+                    result = 0;
+                }
+                break;
+            }
+        }
+        if (!in_member) {
+            /* A new member must start with the magic bytes; anything else after at
+             * least one whole member is trailing garbage, as gzip calls it. */
+            if (z.avail_in < 2 && !feof(in)) {
+                /* Read on so that both magic bytes are at hand. */
+                memmove(source, z.next_in, z.avail_in);
+                z.avail_in += (uInt)fread(source + z.avail_in, 1, sizeof source - z.avail_in, in);
+                z.next_in = source;
+            }
+            if (z.avail_in < 2 || z.next_in[0] != 0x1F || z.next_in[1] != 0x8B) {
+                if (members == 0) {
+                    complain(path, "not in gzip format");
+                    result = 0;
+                } else {
+                    complain(path, "decompression OK, trailing garbage ignored");
+                    result = -1;
+                }
+                break;
+            }
+            in_member = 1;
+        }
+        z.next_out = target;
+        z.avail_out = sizeof target;
+        const int code = inflate(&z, Z_NO_FLUSH);
+        const size_t have = sizeof target - z.avail_out;
+        if (have && fwrite(target, 1, have, out) != have) {
+            complain(path, "write failed");
+            result = 0;
+            break;
+        }
+        if (code == Z_STREAM_END) {
+            ++members;
+            in_member = 0;
+            inflateReset(&z);
+        } else if (code != Z_OK && code != Z_BUF_ERROR) {
+            complain(path, "invalid compressed data--format violated");
+            result = 0;
+            break;
+        }
+    }
+    inflateEnd(&z);
+    return result;
+}
+
+static int compress_one(const char* name, const struct options* o) {
+    if (has_gz_suffix(name)) {
+        complain(name, "already has .gz suffix -- unchanged");
+        return status_warning;
+    }
+    struct stat info;
+    if (stat(name, &info) != 0) {
+        complain(name, strerror(errno));
+        return status_error;
+    }
+    FILE* in = fopen(name, "rb");
+    if (!in) {
+        complain(name, strerror(errno));
+        return status_error;
+    }
+    const size_t n = strlen(name);
+    char* target = (char*)malloc(n + 4);
+    if (!target) {
+        fclose(in);
+        return status_error;
+    }
+    memcpy(target, name, n);
+    memcpy(target + n, ".gz", 4);
+    int status = status_ok;
+    FILE* out = output_open(target, o, &status);
+    if (!out) {
+        fclose(in);
+        free(target);
+        return status;
+    }
+    int ok = deflate_file(in, out, name, info.st_mtime, o->level);
+    fclose(in);
+    ok = output_close(out, target, o, ok);
+    free(target);
+    if (!ok) return status_error;
+    if (!o->keep && !o->to_stdout) remove(name);
+    return status_ok;
+}
+
+static int decompress_one(const char* name, const struct options* o) {
+    /* NAME.gz expands to NAME; a NAME without the suffix means NAME.gz. */
+    const size_t n = strlen(name);
+    char* source = (char*)malloc(n + 4);
+    char* target = (char*)malloc(n + 1);
+    if (!source || !target) {
+        free(source);
+        free(target);
+        return status_error;
+    }
+    int status = status_ok;
+    if (has_gz_suffix(name)) {
+        memcpy(source, name, n + 1);
+        memcpy(target, name, n - 3);
+        target[n - 3] = 0;
+    } else {
+        memcpy(source, name, n);
+        memcpy(source + n, ".gz", 4);
+        memcpy(target, name, n + 1);
+        if (!file_exists(source)) {
+            if (file_exists(name)) {
+                complain(name, "unknown suffix -- ignored");
+                status = status_warning;
+            } else {
+                complain(source, strerror(ENOENT));
+                status = status_error;
+            }
+        }
+    }
+    FILE* in = status == status_ok ? fopen(source, "rb") : NULL;
+    if (status == status_ok && !in) {
+        complain(source, strerror(errno));
+        status = status_error;
+    }
+    FILE* out = in ? output_open(target, o, &status) : NULL;
+    if (out) {
+        const int result = inflate_file(in, out, source);
+        fclose(in);
+        in = NULL;
+        if (output_close(out, target, o, result != 0)) {
+            if (!o->keep && !o->to_stdout) remove(source);
+            status = result < 0 ? status_warning : status_ok;
+        } else {
+            status = status_error;
+        }
+    }
+    if (in) fclose(in);
+    free(source);
+    free(target);
+    return status;
+}
+
+int main(int argc, char** argv) {
+    struct options o = {0, 6, 0, 0, 0};
+    int names = 0, status = status_ok, options_end = 0;
+    /* Options first, gathered from every argument that precedes "--". */
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (options_end || a[0] != '-' || a[1] == 0) {
+            ++names;
+            continue;
+        }
+        if (strcmp(a, "--") == 0) {
+            options_end = 1;
+            continue;
+        }
+        for (const char* p = a + 1; *p; ++p) {
+            if (*p >= '1' && *p <= '9')
+                o.level = *p - '0';
+            else if (*p == 'd')
+                o.decompress = 1;
+            else if (*p == 'f')
+                o.force = 1;
+            else if (*p == 'k')
+                o.keep = 1;
+            else if (*p == 'c')
+                o.to_stdout = 1;
+            else {
+                fprintf(stderr, "%s: invalid option -- '%c'\n", program_name, *p);
+                return status_error;
+            }
+        }
+    }
+    if (names == 0) {
+        fprintf(stderr, "usage: %s [-d] [-1..-9] [-f] [-k] [-c] [--] NAME...\n", program_name);
+        return status_error;
+    }
+    options_end = 0;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!options_end && strcmp(a, "--") == 0) {
+            options_end = 1;
+            continue;
+        }
+        if (!options_end && a[0] == '-' && a[1] != 0) continue;
+        const int one = o.decompress ? decompress_one(a, &o) : compress_one(a, &o);
+        if (one == status_error || (one == status_warning && status == status_ok)) status = one;
+    }
+    return status;
+}
