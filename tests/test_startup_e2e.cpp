@@ -34,7 +34,7 @@ std::string expected_start(bool settings_found, const char* first_mode, bool gl_
     s += B + "g_Int: " + N + "Beallitasok alkalmazasa... \n";
     if (!settings_found) s += B + "g_Int: " + N + "Nincs CONFIG, folytatas az eloredefinialt ertekekkel... \n";
     s += failed_try(first_mode) + failed_try("1024x768:32") + failed_try("800x600:16");
-    s += B + "g_Int: " + N + R + latin2("Nincs hardveres gyorsítás.\n");
+    s += B + "g_Int: " + R + latin2("Nincs hardveres gyorsítás.\n");  // bold red
     s += B + "g_Int: " + N + latin2("Kísérlet a folytatásra ablakos módban...\n");
     if (gl_report) {
         gl_context_open(64, 64);
