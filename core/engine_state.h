@@ -698,7 +698,9 @@ struct map_size_record {
 // leaves the cells of an earlier, larger one in place.
 extern map_cell map_grid[map_grid_side * map_grid_side];
 extern map_size_record map_size;
-extern uint8_t map_loaded;  // 1 while map_grid holds a terrain that may be drawn and queried
+// 0: no terrain. 1 while map_grid holds a terrain that is drawn; the queries answer for
+// any value but 0 (command KC may store others).
+extern uint8_t map_loaded;
 // Object slot of the map object standing on a cell, at 1024 c + r for the object from
 // column c - 1 and row r - 1 of the object grid (cells counted from 1); 0 = none.
 extern uint16_t cell_object_grid[map_grid_side * map_grid_side];

@@ -82,8 +82,9 @@ void video_mode_open() {
     set_mode_string("800x600:16");
     if (game_mode_try()) return;
     game_mode_failed();
-    console_prefix("g_Int: ");
-    console_colour(5);
+    console_colour(2);
+    console_write("g_Int: ");
+    console_colour(5);  // bold red: no return to normal weight after the prefix
     console_write("Nincs hardveres gyorsítás.\n");
     graphics_line("Kísérlet a folytatásra ablakos módban...");
     window_create(800, 600);

@@ -35,8 +35,10 @@ const map_cell& map_cell_of(int a, int b) {
 
 uint8_t map_height_of(int a, int b) { return map_cell_of(a, b).height; }
 
+// Any map_loaded other than 0 answers: command KC stores whatever low byte it is given,
+// and only 0 means that there is no ground.
 void terrain_height_at(float x, float z, float* height, float* slope_a, float* slope_b) {
-    if (map_loaded != 1 || !std::isfinite(x) || !std::isfinite(z)) return;
+    if (map_loaded == 0 || !std::isfinite(x) || !std::isfinite(z)) return;
     if (x < 0 || z > 0 || map_size.width == 0 || map_size.height == 0) return;
     const float cx = x * 0.25f, cz = -z * 0.25f;
     if (cx > map_size.width || cz > map_size.height) return;
@@ -65,7 +67,7 @@ float terrain_shade(uint8_t here, uint8_t next) {
 }
 
 void terrain_colour_at(float x, float z, float* r, float* g, float* b) {
-    if (map_loaded != 1 || !std::isfinite(x) || !std::isfinite(z)) return;
+    if (map_loaded == 0 || !std::isfinite(x) || !std::isfinite(z)) return;
     if (x < 0 || z < 0 || map_size.width == 0 || map_size.height == 0) return;
     if (x * 0.25f > map_size.width || z * 0.25f > map_size.height) return;
     const int i = int(x * 0.25f), j = int(z * 0.25f);

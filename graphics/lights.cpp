@@ -24,7 +24,8 @@ bool record_lights(const light_record& l, float x, float y, float z) {
 }
 
 // A GL light that gives exactly what its plan says: its ambient colour, attenuated,
-// and nothing left over from an earlier use or from GL's white default of light 0.
+// and nothing left over from an earlier use or from GL's white default of light 0
+// (which light0_defaults_restore gives back when light 0 next serves as the ambient).
 void gl_light_load(GLenum light, const float position[4], const float colour[4],
                    float quadratic) {
     glLightfv(light, GL_POSITION, position);
@@ -34,6 +35,33 @@ void gl_light_load(GLenum light, const float position[4], const float colour[4],
     glLightf(light, GL_QUADRATIC_ATTENUATION, quadratic);
     glLightf(light, GL_SPOT_CUTOFF, 180.0f);
     glEnable(light);
+}
+
+// Light 0 as the ambient is GL's own light 0: white diffuse and specular, shining along
+// -z of the eye. An earlier point light may have used it, so its start values are put
+// back; the position is given in eye coordinates, as GL's initial one is.
+void light0_defaults_restore() {
+    constexpr float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    constexpr float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    constexpr float toward_eye[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+    constexpr float down_z[3] = {0.0f, 0.0f, -1.0f};
+    glLightfv(GL_LIGHT0, GL_AMBIENT, black);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, white);
+    GLint matrix_mode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &matrix_mode);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glLightfv(GL_LIGHT0, GL_POSITION, toward_eye);
+    glLightfv(GL_LIGHT0, GL_SPOT_DIRECTION, down_z);
+    glPopMatrix();
+    glMatrixMode(GLenum(matrix_mode));
+    glLightf(GL_LIGHT0, GL_SPOT_EXPONENT, 0.0f);
+    glLightf(GL_LIGHT0, GL_SPOT_CUTOFF, 180.0f);
+    glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, 1.0f);
+    glLightf(GL_LIGHT0, GL_LINEAR_ATTENUATION, 0.0f);
+    glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, 0.0f);
 }
 
 // The lit surface takes the drawn colour. Tracking is started from the current colour
@@ -110,10 +138,7 @@ void lights_apply(const light_plan& plan) {
     for (int i = 0; i < gl_light_count; ++i) glDisable(GLenum(GL_LIGHT0 + i));
     if (plan.ambient_set) glLightModelfv(GL_LIGHT_MODEL_AMBIENT, plan.ambient);
     if (plan.ambient_light0) {
-        // Light 0 only switches lighting on for the ambient.
-        glLightfv(GL_LIGHT0, GL_AMBIENT, dark);
-        glLightfv(GL_LIGHT0, GL_DIFFUSE, dark);
-        glLightfv(GL_LIGHT0, GL_SPECULAR, dark);
+        light0_defaults_restore();
         glEnable(GL_LIGHT0);
     }
     for (int i = 0; i < gl_light_count; ++i) {

@@ -31,7 +31,7 @@ struct gl_light_plan {
 struct light_plan {
     uint8_t ambient_set;      // GL_LIGHT_MODEL_AMBIENT is set to `ambient`
     float ambient[4];
-    uint8_t ambient_light0;   // record 0 as the ambient: GL_LIGHT0 on, giving no light itself
+    uint8_t ambient_light0;   // record 0 as the ambient: GL_LIGHT0 on with GL's start values
     gl_light_plan lights[gl_light_count];  // by GL light number; 0 and 1 may be skipped
     int32_t used_count;       // n: GL lights taken, a skipped one included
     uint8_t lighting;         // GL_LIGHTING is enabled (n above 0)

@@ -40,9 +40,9 @@ TEST(InputEndToEnd, KeysEndTheEngine) {
         temp_tree tree;
         engine_process engine;
         ASSERT_TRUE(engine.start(tree.bin())) << c.chord;
-        ASSERT_TRUE(engine.wait_for_output(ready_marker, 60)) << c.chord << "\n" << engine.output;
+        ASSERT_TRUE(engine.wait_for_output(ready_marker)) << c.chord << "\n" << engine.output;
         ASSERT_TRUE(xdotool_key(c.chord)) << c.chord;
-        EXPECT_EQ(engine.wait_exit(30), 0) << c.chord << "\n" << engine.output;
+        EXPECT_EQ(engine.wait_exit(), 0) << c.chord << "\n" << engine.output;
         const std::string& out = engine.output;
         const size_t closing = out.find("Ablakok bez\xE1r\xE1sa...");
         ASSERT_NE(closing, std::string::npos) << c.chord << "\n" << out;

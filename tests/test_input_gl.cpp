@@ -2,11 +2,11 @@
 // window coordinates, and keys reach the tables through the grab and the drain.
 #include <gtest/gtest.h>
 #include <GL/freeglut.h>
+#include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "core/engine_state.h"
 #include "core/input.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-// The pointer in root coordinates, once the server has handled earlier requests.
+// The pointer in root coordinates.
 bool pointer_root_position(int* x, int* y) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
@@ -26,25 +26,29 @@ bool pointer_root_position(int* x, int* y) {
     return ok;
 }
 
-bool pointer_wait_at(int x, int y, int* got_x, int* got_y) {
-    for (int i = 0; i < 100; ++i) {
-        if (pointer_root_position(got_x, got_y) && *got_x == x && *got_y == y) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Blocks until the connection has an event queued, then leaves it there.
+void event_wait(Display* display) {
+    while (!XPending(display)) {
+        pollfd p = {ConnectionNumber(display), POLLIN, 0};
+        poll(&p, 1, -1);
     }
-    return false;
 }
+
+int motion_x = -1, motion_y = -1;
 
 }  // namespace
 
 TEST(InputGl, MouseLookWarpsToTheWindowCentre) {
     gl_context_open(300, 200);
     glutDisplayFunc([] {});  // glutMainLoopEvent needs one
-    // Away from the screen's origin, so root and window coordinates differ.
+    glutPassiveMotionFunc([](int x, int y) {
+        motion_x = x;
+        motion_y = y;
+    });
+    // Away from the screen's origin, so root and window coordinates differ. The move is
+    // carried out by the next event pass; the position queries then ask the server.
     glutPositionWindow(200, 150);
-    for (int i = 0; i < 50 && glutGet(GLUT_WINDOW_X) != 200; ++i) {
-        glutMainLoopEvent();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    glutMainLoopEvent();
     ASSERT_EQ(glutGet(GLUT_WINDOW_X), 200);
     ASSERT_EQ(glutGet(GLUT_WINDOW_Y), 150);
     screen_width = glutGet(GLUT_WINDOW_WIDTH);
@@ -52,11 +56,20 @@ TEST(InputGl, MouseLookWarpsToTheWindowCentre) {
     camera_angles[0] = camera_angles[1] = 0;
 
     mouse_motion_callback(10, 20);
-    int x = 0, y = 0;
-    EXPECT_TRUE(pointer_wait_at(200 + screen_width / 2, 150 + screen_height / 2, &x, &y))
-        << "pointer at " << x << "," << y;
     EXPECT_FLOAT_EQ(camera_angles[0], (screen_height / 2 - 20) * -0.125f);
     EXPECT_FLOAT_EQ(camera_angles[1], (screen_width / 2 - 10) * -0.125f);
+    // The warp moves the pointer as a hand would: the window hears of it as a motion to
+    // its centre, and by then the server has the pointer there.
+    Display* glut_display = glXGetCurrentDisplay();
+    ASSERT_NE(glut_display, nullptr);
+    while (motion_x != screen_width / 2 || motion_y != screen_height / 2) {
+        event_wait(glut_display);
+        glutMainLoopEvent();
+    }
+    int x = 0, y = 0;
+    ASSERT_TRUE(pointer_root_position(&x, &y));
+    EXPECT_EQ(x, 200 + screen_width / 2);
+    EXPECT_EQ(y, 150 + screen_height / 2);
 
     // The event the warp causes reports the centre: nothing turns any more.
     mouse_motion_callback(screen_width / 2, screen_height / 2);
@@ -70,10 +83,12 @@ TEST(InputGl, KeysReachTheTablesThroughGrabAndDrain) {
     memset(arrow_keys, 0, sizeof arrow_keys);
     ASSERT_TRUE(x11_send_key("F3"));
     ASSERT_TRUE(x11_send_key("Up"));
-    // Press and release of both keys: wait until the releases have been drained too.
-    for (int i = 0; i < 100 && !(function_key_pressed[2] && key_state[0x52] == 0 && key_state[0xC0] == 0); ++i) {
+    ASSERT_TRUE(x11_send_key("F4"));
+    // Key events come in the order they were made: once F4's latch is set, the press and
+    // release of both keys before it have been drained.
+    while (!function_key_pressed[3]) {
+        event_wait(x_display.display);
         x11_key_drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(function_key_pressed[2], 1);  // the latch stays after the release
     EXPECT_EQ(function_key_held[2], 0);

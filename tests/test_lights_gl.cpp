@@ -56,14 +56,60 @@ TEST_F(lights_gl, SelectSetsTheChosenLightsInGl) {
     float ambient[4];
     glGetFloatv(GL_LIGHT_MODEL_AMBIENT, ambient);
     EXPECT_EQ(std::vector<float>(ambient, ambient + 4), (std::vector<float>{0.1f, 0.2f, 0.3f, 1}));
-    // Light 0 carries the ambient role alone; light 1 is record 2 in the stored frame.
-    EXPECT_EQ(light_value(GL_LIGHT0, GL_DIFFUSE, 3), (std::vector<float>{0, 0, 0}));
-    EXPECT_EQ(light_value(GL_LIGHT0, GL_AMBIENT, 3), (std::vector<float>{0, 0, 0}));
+    // Light 0 carries the ambient role as GL's own light 0; light 1 is record 2 in the
+    // stored frame.
+    EXPECT_EQ(light_value(GL_LIGHT0, GL_DIFFUSE, 4), (std::vector<float>{1, 1, 1, 1}));
+    EXPECT_EQ(light_value(GL_LIGHT0, GL_AMBIENT, 4), (std::vector<float>{0, 0, 0, 1}));
     EXPECT_EQ(light_value(GL_LIGHT1, GL_POSITION, 4), (std::vector<float>{1, 2, -3, 1}));
     EXPECT_EQ(light_value(GL_LIGHT1, GL_AMBIENT, 4), (std::vector<float>{0.5f, 0.6f, 0.7f, 1}));
     EXPECT_EQ(light_value(GL_LIGHT1, GL_DIFFUSE, 3), (std::vector<float>{0, 0, 0}));
     EXPECT_EQ(light_value(GL_LIGHT1, GL_QUADRATIC_ATTENUATION, 1), std::vector<float>{0.5f});
     EXPECT_EQ(light_value(GL_LIGHT1, GL_SPOT_CUTOFF, 1), std::vector<float>{180});
+}
+
+TEST_F(lights_gl, LightZeroAsTheAmbientGetsGlsStartValuesBackAfterAPointLight) {
+    // A turned, moved modelview (as when an object is drawn) and the projection matrix
+    // current: neither may reach the restored light, and both stay as they were.
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(5, 6, 7);
+    glRotatef(40, 0, 1, 0);
+    float modelview[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    const int depth = integer_of(GL_MODELVIEW_STACK_DEPTH);
+    glMatrixMode(GL_PROJECTION);
+
+    light_set(1, 1, 1, 2, 3, 0.5f, 0.6f, 0.7f, 6);  // record 0 off: record 1 takes GL light 0
+    lights_select(1, 2, 3.5f);
+    ASSERT_EQ(light_value(GL_LIGHT0, GL_AMBIENT, 4), (std::vector<float>{0.5f, 0.6f, 0.7f, 1}));
+    ASSERT_EQ(light_value(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, 1), std::vector<float>{0.5f});
+
+    light_set(0, 1, 0, 0, 0, 0.1f, 0.2f, 0.3f, 0);
+    light_set(1, 0, 0, 0, 0, 0, 0, 0, 0);
+    lights_select(1, 2, 3.5f);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
+    const struct {
+        GLenum what;
+        std::vector<float> value;
+    } start_values[] = {
+        {GL_AMBIENT, {0, 0, 0, 1}},        {GL_DIFFUSE, {1, 1, 1, 1}},
+        {GL_SPECULAR, {1, 1, 1, 1}},       {GL_POSITION, {0, 0, 1, 0}},
+        {GL_SPOT_DIRECTION, {0, 0, -1}},   {GL_SPOT_EXPONENT, {0}},
+        {GL_SPOT_CUTOFF, {180}},           {GL_CONSTANT_ATTENUATION, {1}},
+        {GL_LINEAR_ATTENUATION, {0}},      {GL_QUADRATIC_ATTENUATION, {0}},
+    };
+    for (const auto& v : start_values) {
+        const std::vector<float> got = light_value(GL_LIGHT0, v.what, int(v.value.size()));
+        for (size_t k = 0; k < v.value.size(); ++k) EXPECT_NEAR(got[k], v.value[k], 1e-6f) << v.what << " " << k;
+    }
+
+    EXPECT_EQ(integer_of(GL_MATRIX_MODE), GL_PROJECTION);
+    glMatrixMode(GL_MODELVIEW);
+    EXPECT_EQ(integer_of(GL_MODELVIEW_STACK_DEPTH), depth);
+    float after[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, after);
+    EXPECT_EQ(std::vector<float>(after, after + 16), std::vector<float>(modelview, modelview + 16));
+    glLoadIdentity();
 }
 
 TEST_F(lights_gl, EmptyTableTurnsEveryLightOffAndLeavesLightingAsItWas) {
@@ -128,20 +174,29 @@ struct lit_frame_gl : lights_gl {
 TEST_F(lit_frame_gl, ObjectNearTheLightIsBrighterAndOnlyItsColourTints) {
     square(300, -3, 0, 20);
     square(301, 3, 0, 20);
-    for (bool ambient : {true, false}) {  // grey ambient from record 0, or left as it was
+    // Record 0 on or off, each twice: either way a frame must not keep what the other
+    // left in GL light 0 (the red point light, or the ambient's white).
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, std::vector<float>{0.1f, 0.1f, 0.1f, 1}.data());
+    for (bool ambient : {false, true, false, true}) {
         if (ambient) light_set(0, 1, 0, 0, 0, 0.1f, 0.1f, 0.1f, 0);
         light_set(1, 1, -3, 0, 19, 1, 0, 0, 30);
         render_frame();
         // Each square covers about 10 x 10 pixels around its centre.
         const auto near = gl_read_pixels(side / 2 - 15, side / 2, 1, 1);
         const auto far = gl_read_pixels(side / 2 + 15, side / 2, 1, 1);
-        EXPECT_GT(near[0], far[0] + 60) << ambient;
-        EXPECT_GT(far[0], far[1] + 20) << ambient;  // within reach, if faintly
-        // Green and blue: the grey ambient on the white surface, and no light that no
-        // record gives.
-        for (const auto& p : {near, far}) {
-            EXPECT_NEAR(p[1], 26, 3) << ambient;
-            EXPECT_NEAR(p[2], 26, 3) << ambient;
+        if (ambient) {
+            // Light 0 as the ambient shines white along the view onto both facing squares.
+            for (const auto& p : {near, far})
+                for (int k = 0; k < 3; ++k) EXPECT_GE(p[k], 250) << k;
+        } else {
+            EXPECT_GT(near[0], far[0] + 60);
+            EXPECT_GT(far[0], far[1] + 20);  // within reach, if faintly
+            // Green and blue: the grey ambient left as it was on the white surface, and
+            // no light that no record gives.
+            for (const auto& p : {near, far}) {
+                EXPECT_NEAR(p[1], 26, 3);
+                EXPECT_NEAR(p[2], 26, 3);
+            }
         }
         std::memset(light_table, 0, sizeof light_table);
         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, std::vector<float>{0.1f, 0.1f, 0.1f, 1}.data());

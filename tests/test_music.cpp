@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <vorbis/vorbisenc.h>
 
-#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
+#include <mutex>
 
 #include "core/engine_state.h"
 #include "core/music.h"
@@ -87,6 +88,22 @@ std::string ogg_tone(double seconds, double frequency, float amplitude) {
     return out;
 }
 
+// Bytes of sound the mixer has handed to the audio device, counted on the audio thread.
+struct mix_count {
+    std::mutex guard;
+    std::condition_variable more;
+    size_t bytes = 0;
+};
+
+void mix_counted(void* data, Uint8*, int length) {
+    auto* count = static_cast<mix_count*>(data);
+    {
+        std::lock_guard<std::mutex> lock(count->guard);
+        count->bytes += static_cast<size_t>(length);
+    }
+    count->more.notify_all();
+}
+
 bool slots_empty() {
     for (auto* slot : music_slots)
         if (slot) return false;
@@ -98,20 +115,24 @@ protected:
     temp_tree tree;
     working_directory here{tree.bin()};
 
-    // Peak of the first half second of output (16-bit stereo) that the disk driver
-    // wrote, waiting at most ten seconds for it; closes the audio.
-    int output_peak() {
-        const std::string raw_path = tree.path("audio.raw");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        std::error_code ignored;
-        while (std::filesystem::file_size(raw_path, ignored) < 44100 * 2 &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Peak of everything the disk driver wrote, once the mixer has made `seconds` of
+    // sound after music_play returned: then music that started in that call has been
+    // mixed for that long, however slowly the audio thread ran. Closes the audio, which
+    // waits for the audio thread, so the file holds every buffer written.
+    int output_peak(double seconds) {
+        mix_count count;
+        Mix_SetPostMix(mix_counted, &count);
+        {
+            std::unique_lock<std::mutex> lock(count.guard);
+            const size_t wanted = static_cast<size_t>(seconds * 44100) * 4;
+            count.more.wait(lock, [&] { return count.bytes >= wanted; });
+        }
+        Mix_SetPostMix(nullptr, nullptr);
         music_close();
-        const std::string raw = file_read(raw_path);
-        EXPECT_GE(raw.size(), 44100u * 2);
+        const std::string raw = file_read(tree.path("audio.raw"));
+        EXPECT_GE(raw.size(), static_cast<size_t>(seconds * 44100) * 4);
         int peak = 0;
-        for (size_t k = 0; k + 1 < raw.size() && k < 44100u * 2; k += 2) {
+        for (size_t k = 0; k + 1 < raw.size(); k += 2) {
             const int16_t sample =
                 static_cast<int16_t>(static_cast<uint8_t>(raw[k]) | (static_cast<uint8_t>(raw[k + 1]) << 8));
             peak = std::max(peak, std::abs(static_cast<int>(sample)));
@@ -211,13 +232,15 @@ TEST_F(Music, TheToneOfTheAudioFolderIsHeard) {
     EXPECT_NE(music_slots[1], first);
     EXPECT_EQ(music_audio_state, 1);
 
-    EXPECT_GT(output_peak(), 8000);  // the tone's amplitude is half of full scale
+    EXPECT_GT(output_peak(1.0), 8000);  // the tone's amplitude is half of full scale
 }
 
 TEST_F(Music, TheShowsLoadingTuneIsHeard) {
     // The loading tune exactly as the data generator makes it, played as the show asks.
+    const pcm_stereo tune = music_loading_tune();
     std::filesystem::create_directories(tree.path("DATA/aud"));
-    ASSERT_EQ(music_ogg_write(tree.path("DATA/aud/tamaruske_time_trial.ogg"), music_loading_tune(), 0.3f), 0);
+    ASSERT_EQ(music_ogg_write(tree.path("DATA/aud/tamaruske_time_trial.ogg"), tune, 0.3f), 0);
     ASSERT_EQ(music_play("tamaruske_time_trial.mp3", 1, 1), 0);
-    EXPECT_GT(output_peak(), 1000);
+    // One whole round of the loop, wherever it had got to.
+    EXPECT_GT(output_peak(double(tune.left.size()) / tune.rate), 1000);
 }

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "box_fixtures.h"
 #include "core/collision.h"
+#include "core/engine_state.h"
 #include "core/object_table.h"
 #include "core/physics.h"
 #include "graphics/graphics_init.h"
@@ -141,6 +143,27 @@ TEST_F(physics, FlagsOptObjectsIn) {
     physics_step();
     EXPECT_EQ(position_of(303)[1], -1.0f);
     EXPECT_EQ(position_of(0)[1], -1.0f);
+}
+
+TEST_F(physics, TheMapGroundHoldsForEveryTerrainSwitchButOff) {
+    // A raised 16 x 16 map, ground height 16 all over; a body without gravity at height
+    // 10 on it snaps up to the ground whenever the map answers.
+    std::memset(map_grid, 0, sizeof map_grid);
+    map_size = map_size_record{16, 16, 16, 16};
+    for (int i = 0; i <= 16; ++i)
+        for (int j = 0; j <= 16; ++j) map_grid[i * map_grid_side + j] = map_cell{160, 0, 0, 0};
+    for (int loaded : {0, 1, 2, 255}) {
+        // Command KC stores the low byte of whatever the outside program sends.
+        ASSERT_EQ(run("KC\n" + std::to_string(loaded) + "\n64\n1\n1\n"), command_done);
+        body_place(300, 8, 10, 8, false);
+        physics_step();
+        EXPECT_EQ(position_of(300)[1], loaded ? 16.0f : 10.0f) << loaded;
+    }
+    std::memset(map_grid, 0, sizeof map_grid);
+    map_size = map_size_record{};
+    map_loaded = 0;
+    terrain_range = 64;
+    draw_distance = 400;
 }
 
 TEST_F(physics, ABodyFallingOntoASolidBlockComesToRestOnItsTop) {

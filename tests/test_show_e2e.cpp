@@ -9,11 +9,9 @@
 // clang-format on
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "core/console.h"
 #include "support/test_support.h"
@@ -57,18 +55,47 @@ bool picture_has_content(const screen_picture& p) {
 }
 
 // Writes one request so that it is complete when it first exists as engine.in, then
-// waits until the engine has taken it.
-bool request_send(const std::string& bin, const std::string& text, double seconds) {
+// waits until the engine has taken it (false when the engine ended first).
+bool request_send(engine_process& engine, const std::string& bin, const std::string& text) {
     const std::string tmp = bin + "/engine.in.tmp";
     FILE* f = fopen(tmp.c_str(), "wb");
     if (!f) return false;
     fwrite(text.data(), 1, text.size(), f);
     fclose(f);
     if (rename(tmp.c_str(), (bin + "/engine.in").c_str()) != 0) return false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (access((bin + "/engine.in").c_str(), F_OK) == 0) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return engine.wait_for_file_gone(bin + "/engine.in");
+}
+
+// A query's answer, read once the engine has taken the request ("" when it ended first).
+std::string query_answer(engine_process& engine, const std::string& bin, const std::string& text) {
+    if (!request_send(engine, bin, text)) return "";
+    return file_read(bin + "/engine.out");
+}
+
+// The engine takes at most one request per frame, at the frame's start: once a request
+// is taken, every frame before that one is on the screen. A question that changes
+// nothing serves as the tick of that clock.
+bool frame_passed(engine_process& engine, const std::string& bin) {
+    return request_send(engine, bin, "DB\n0\n0\n0\n0\n0\n0\n");
+}
+
+// Waits until the scene set-up has run to its end: its last writes (the clones, then the
+// closing steps with the loading screen's removal) come with no frame in between, so a
+// frame that finds the first clone placed draws the show. One more frame puts it on the
+// screen.
+bool loading_finished(engine_process& engine, const std::string& bin) {
+    while (query_answer(engine, bin, "ZA\n1211\n") != "10.000000\n1.200000\n10.000000\n") {
+        if (!engine.output_open()) return false;
+    }
+    return frame_passed(engine, bin);
+}
+
+// Checks the screen after each frame until the check holds (true) or the engine has
+// ended (false): the show's own clock decides when a scene shows, the test never does.
+template <typename Check>
+bool screen_until(engine_process& engine, const std::string& bin, Check check) {
+    while (!check(screen_now())) {
+        if (!frame_passed(engine, bin)) return check(screen_now());
     }
     return true;
 }
@@ -86,19 +113,6 @@ void fixture_ball_write(const temp_tree& tree) {
 }
 
 // Magenta however dark the show's fade makes it: red and blue well above green.
-// Polls the screen until the share of pixels passing the test rises above (or falls
-// below) the limit, for at most `seconds`.
-template <typename Test>
-bool share_reached(Test test, double limit, bool above, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        const double share = window_share(screen_now(), test);
-        if (above ? share > limit : share < limit) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-    return false;
-}
-
 bool magenta(int r, int g, int b) { return r > 2 * g + 8 && b > 2 * g + 8; }
 
 }  // namespace
@@ -111,36 +125,37 @@ TEST(ShowEndToEnd, PlaysSteeredThroughTheCommandFileAndEndsWithLA) {
 
     engine_process engine;
     ASSERT_TRUE(engine.start(tree.bin()));
-    // The loading screen, then the first phases: wait for a picture with content.
-    bool content = false;
-    for (int k = 0; k < 120 && !content; ++k) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        content = picture_has_content(screen_now());
-    }
-    ASSERT_TRUE(content) << engine.output;
-    std::this_thread::sleep_for(std::chrono::seconds(3));  // past the loading screen
+    const std::string bin = tree.bin();
+    ASSERT_TRUE(loading_finished(engine, bin)) << engine.output;
+    // The show's first scene may open from black: its first picture with content.
+    ASSERT_TRUE(screen_until(engine, bin, picture_has_content)) << engine.output;
     const double before = window_share(screen_now(), magenta);
     EXPECT_LT(before, 0.05);
 
-    ASSERT_TRUE(request_send(tree.bin(), "BA\n..\\DATA\\glm\\proba_gomb.glm\n500\n", 30));
-    ASSERT_TRUE(request_send(tree.bin(), "MA\n500\n0\n0\n0\n", 10));
-    ASSERT_TRUE(request_send(tree.bin(), "TB\n500\n1\n", 10));
-    // The loading screen may still cover the scene for a while on a busy machine.
-    EXPECT_TRUE(share_reached(magenta, 0.2, true, 40));
+    ASSERT_TRUE(request_send(engine, bin, "BA\n..\\DATA\\glm\\proba_gomb.glm\n500\n"));
+    ASSERT_TRUE(request_send(engine, bin, "MA\n500\n0\n0\n0\n"));
+    ASSERT_TRUE(request_send(engine, bin, "TB\n500\n1\n"));
+    auto magenta_over = [](double limit, bool above) {
+        return [=](const screen_picture& p) {
+            const double share = window_share(p, magenta);
+            return above ? share > limit : share < limit;
+        };
+    };
+    EXPECT_TRUE(screen_until(engine, bin, magenta_over(0.2, true)));
 
-    ASSERT_TRUE(request_send(tree.bin(), "CA\n500\n", 10));
-    EXPECT_TRUE(share_reached(magenta, 0.05, false, 20));
+    ASSERT_TRUE(request_send(engine, bin, "CA\n500\n"));
+    EXPECT_TRUE(screen_until(engine, bin, magenta_over(0.05, false)));
 
     // Out-of-range requests are refused and the engine runs on.
-    ASSERT_TRUE(request_send(tree.bin(), "MA\n9000\n1\n2\n3\n", 10));
-    ASSERT_TRUE(request_send(tree.bin(), "BA\n..\\DATA\\glm\\proba_gomb.glm\n7999\n", 10));
+    ASSERT_TRUE(request_send(engine, bin, "MA\n9000\n1\n2\n3\n"));
+    ASSERT_TRUE(request_send(engine, bin, "BA\n..\\DATA\\glm\\proba_gomb.glm\n7999\n"));
 
     // LA ends the program with status 0 and leaves its request in place.
-    FILE* f = fopen((tree.bin() + "/engine.in").c_str(), "wb");
+    FILE* f = fopen((bin + "/engine.in").c_str(), "wb");
     ASSERT_NE(f, nullptr);
     fputs("LA\n", f);
     fclose(f);
-    EXPECT_EQ(engine.wait_exit(30), 0);
+    EXPECT_EQ(engine.wait_exit(), 0);
     EXPECT_TRUE(tree.exists("bin/engine.in"));
     EXPECT_NE(engine.output.find(text_to_latin2("Program lezárása...\n")), std::string::npos);
 }
@@ -151,13 +166,9 @@ TEST(ShowEndToEnd, EscapeEndsTheShow) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     engine_process engine;
     ASSERT_TRUE(engine.start(tree.bin()));
-    bool content = false;
-    for (int k = 0; k < 120 && !content; ++k) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        content = picture_has_content(screen_now());
-    }
-    ASSERT_TRUE(content);
+    ASSERT_TRUE(loading_finished(engine, tree.bin())) << engine.output;
+    ASSERT_TRUE(screen_until(engine, tree.bin(), picture_has_content));
     ASSERT_TRUE(x11_send_key("Escape"));
-    EXPECT_EQ(engine.wait_exit(30), 0);
+    EXPECT_EQ(engine.wait_exit(), 0);
     EXPECT_NE(engine.output.find(text_to_latin2("Program lezárása...\n")), std::string::npos);
 }

@@ -34,7 +34,7 @@ std::string expected_start(bool settings_found, const char* first_mode, bool gl_
     s += B + "g_Int: " + N + "Beallitasok alkalmazasa... \n";
     if (!settings_found) s += B + "g_Int: " + N + "Nincs CONFIG, folytatas az eloredefinialt ertekekkel... \n";
     s += failed_try(first_mode) + failed_try("1024x768:32") + failed_try("800x600:16");
-    s += B + "g_Int: " + N + R + latin2("Nincs hardveres gyorsítás.\n");
+    s += B + "g_Int: " + R + latin2("Nincs hardveres gyorsítás.\n");  // bold red
     s += B + "g_Int: " + N + latin2("Kísérlet a folytatásra ablakos módban...\n");
     if (gl_report) {
         gl_context_open(64, 64);
@@ -113,19 +113,23 @@ TEST(StartupTranscript, BytesShutdownExitStatusAndLogFile) {
 
             engine_process engine;
             ASSERT_TRUE(engine.start(tree.bin(), {}, binary));
-            ASSERT_TRUE(engine.wait_for_output("Hz\n", 60)) << engine.output;
+            ASSERT_TRUE(engine.wait_for_output("Hz\n")) << engine.output;
             const std::string expected = expected_start(c.settings != nullptr, c.first_mode, c.gl_report);
             ASSERT_EQ(engine.output.substr(0, expected.size()), expected);
-            // The refresh rate is whatever GLUT reports for a window.
-            const std::string rate = engine.output.substr(expected.size());
-            EXPECT_TRUE(rate.find_first_not_of("-0123456789") == rate.size() - 3) << rate;
+            // The refresh rate is whatever GLUT reports for a window: a number alone up to
+            // the line's end, however much of the next lines has arrived by now.
+            const size_t rate_end = engine.output.find("Hz\n", expected.size());
+            ASSERT_NE(rate_end, std::string::npos);
+            const std::string rate = engine.output.substr(expected.size(), rate_end - expected.size());
+            EXPECT_FALSE(rate.empty());
+            EXPECT_EQ(rate.find_first_not_of("-0123456789"), std::string::npos) << rate;
 
             // Start-up deletes the log only after reading the settings; shutdown always.
             EXPECT_EQ(tree.exists("bin/ostavin.log"), c.settings == nullptr);
 
             ASSERT_TRUE(x11_send_key("Escape"));
-            EXPECT_EQ(engine.wait_exit(30), 0);
-            const std::string after = engine.output.substr(engine.output.find("Hz\n") + 3);
+            EXPECT_EQ(engine.wait_exit(), 0);
+            const std::string after = engine.output.substr(rate_end + 3);
             EXPECT_EQ(after, capability_report(c.gl_report) + shutdown_lines);
             EXPECT_FALSE(tree.exists("bin/ostavin.log"));
         }
@@ -138,10 +142,10 @@ TEST(StartupTranscript, UnknownWordAndChainStartTheSame) {
         temp_tree tree;
         engine_process engine;
         ASSERT_TRUE(engine.start(tree.bin(), {word}));
-        ASSERT_TRUE(engine.wait_for_output("Hz\n", 60));
+        ASSERT_TRUE(engine.wait_for_output("Hz\n"));
         const std::string expected = expected_start(false, "1024x768:32", true);
         EXPECT_EQ(engine.output.substr(0, expected.size()), expected);
         ASSERT_TRUE(x11_send_key("q"));
-        EXPECT_EQ(engine.wait_exit(30), 0);
+        EXPECT_EQ(engine.wait_exit(), 0);
     }
 }

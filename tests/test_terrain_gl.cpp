@@ -325,7 +325,7 @@ TEST_F(terrain_gl, TheGeneratedMarsMapLoadsAndDraws) {
     temp_tree tree;
     engine_process make;
     ASSERT_TRUE(make.start(tree.bin(), {tree.root}, generator));
-    ASSERT_EQ(make.wait_exit(120), 0);
+    ASSERT_EQ(make.wait_exit(), 0);
     working_directory here(tree.bin());
     pool_ready();
     models_reset();

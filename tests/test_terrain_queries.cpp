@@ -110,6 +110,24 @@ TEST_F(terrain_queries, PointsOffTheMapWriteNothing) {
     EXPECT_FALSE(query(0.0f, 0.0f).written()) << "no map has been loaded";
 }
 
+TEST_F(terrain_queries, EveryLoadedValueButZeroAnswers) {
+    // Command KC stores any low byte in map_loaded; only 0 takes the ground away.
+    cell(2, 3) = map_cell{150, 255, 0, 0};
+    cell(2, 4).height = 150;
+    for (int loaded : {0, 1, 2, 128, 255}) {
+        map_loaded = uint8_t(loaded);
+        const result r = query(8.0f, -12.0f);
+        float red = untouched, green = untouched, blue = untouched;
+        terrain_colour_at(9.0f, 13.0f, &red, &green, &blue);
+        EXPECT_EQ(r.written(), loaded != 0) << loaded;
+        EXPECT_EQ(red != untouched, loaded != 0) << loaded;
+        if (loaded == 0) continue;
+        EXPECT_FLOAT_EQ(r.height, 11.0f) << loaded;
+        EXPECT_FLOAT_EQ(red, 0.7f) << loaded;
+        EXPECT_FLOAT_EQ(blue, 0.0f) << loaded;
+    }
+}
+
 TEST_F(terrain_queries, EdgesOfTheGridReadNoCellOutsideIt) {
     // A full-width map: the far edge and the first row and column ask for neighbours at
     // 1024 and -1, which take the nearest cell of the grid.

@@ -5,20 +5,20 @@
 set -u
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
+# Xvfb writes its display number into the pipe once it takes connections; should it end
+# first, the pipe closes empty. Either way the read below returns, however long it takes.
+mkfifo "$dir/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset +extension GLX \
   3>"$dir/display" >"$dir/log" 2>&1 &
 server=$!
-for _ in $(seq 200); do
-  [ -s "$dir/display" ] && break
-  kill -0 "$server" 2>/dev/null || break
-  sleep 0.05
-done
-if [ ! -s "$dir/display" ]; then
+number=""
+read -r number <"$dir/display"
+if [ -z "$number" ]; then
   echo "xvfb_run: Xvfb did not start" >&2
   cat "$dir/log" >&2
   exit 1
 fi
-export DISPLAY=":$(head -n 1 "$dir/display")"
+export DISPLAY=":$number"
 export LIBGL_ALWAYS_SOFTWARE=1
 "$@"
 status=$?

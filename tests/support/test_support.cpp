@@ -8,18 +8,19 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -63,14 +64,18 @@ working_directory::~working_directory() { fs::current_path(previous); }
 bool engine_process::start(const std::string& dir, const std::vector<std::string>& words,
                            const std::string& binary) {
     int fds[2];
-    if (pipe(fds) != 0) return false;
+    // Close-on-exec: no other child of the test holds this pipe open.
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
     const std::string program = binary.empty() ? std::string(ENGINE_BINARY) : binary;
+    const pid_t parent = getpid();
     pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
+        // A test that dies (a failed assertion's exit, CTest's timeout) takes the engine
+        // with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
         dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
         if (chdir(dir.c_str()) != 0) _exit(127);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
@@ -81,42 +86,62 @@ bool engine_process::start(const std::string& dir, const std::vector<std::string
     }
     close(fds[1]);
     out_fd = fds[0];
-    fcntl(out_fd, F_SETFL, O_NONBLOCK);
     return true;
 }
 
-bool engine_process::wait_for_output(const std::string& marker, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+namespace {
+
+// Appends what one read gives; closes the pipe at its end.
+void output_read(engine_process* engine) {
+    char buffer[4096];
+    const ssize_t n = read(engine->out_fd, buffer, sizeof buffer);
+    if (n > 0) {
+        engine->output.append(buffer, static_cast<size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+        close(engine->out_fd);
+        engine->out_fd = -1;
+    }
+}
+
+}  // namespace
+
+bool engine_process::wait_for_output(const std::string& marker) {
     while (output.find(marker) == std::string::npos) {
-        if (std::chrono::steady_clock::now() > end || out_fd < 0) return false;
-        pollfd p = {out_fd, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0) continue;
-        char buffer[4096];
-        const ssize_t n = read(out_fd, buffer, sizeof buffer);
-        if (n > 0) output.append(buffer, static_cast<size_t>(n));
-        if (n == 0) {
-            close(out_fd);
-            out_fd = -1;
-        }
+        if (out_fd < 0) return false;
+        output_read(this);
     }
     return true;
 }
 
-int engine_process::wait_exit(double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    int status = 0;
-    while (true) {
-        // Keep the pipe drained so the child never blocks on a full pipe.
-        wait_for_output(std::string(1, '\0') + "never", 0.02);
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (std::chrono::steady_clock::now() > end) {
-            kill_now();
-            return -1;
+bool engine_process::wait_for_file_gone(const std::string& path) {
+    const fs::path file(path);
+    const int watch = inotify_init1(IN_CLOEXEC);
+    if (watch < 0) return false;
+    // Watched before the first look, so a removal between the two is not missed.
+    const std::string folder = file.parent_path().empty() ? "." : file.parent_path().string();
+    const bool watching = inotify_add_watch(watch, folder.c_str(), IN_DELETE | IN_MOVED_FROM) >= 0;
+    while (watching && fs::exists(file) && out_fd >= 0) {
+        pollfd p[2] = {{watch, POLLIN, 0}, {out_fd, POLLIN, 0}};
+        if (poll(p, 2, -1) < 0) continue;
+        if (p[1].revents) output_read(this);
+        if (p[0].revents & POLLIN) {
+            char events[4096];
+            if (read(watch, events, sizeof events) < 0 && errno != EINTR) break;
         }
+    }
+    close(watch);
+    return !fs::exists(file);
+}
+
+int engine_process::wait_exit() {
+    // The pipe ends when the program does; reading it to the end also keeps the program
+    // from blocking on a full pipe.
+    while (out_fd >= 0) output_read(this);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
     }
     pid = -1;
-    while (out_fd >= 0) wait_for_output(std::string(1, '\0') + "never", 0.1);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -33,6 +33,9 @@ struct working_directory {
 };
 
 // The engine program started in a folder, its standard output read through a pipe.
+// The waits have no time limit: each ends on the state it names or on the end of the
+// program's output, so a busy machine only makes them slower. A program that hangs is
+// ended by CTest's timeout, and it dies with the test process.
 struct engine_process {
     pid_t pid = -1;
     int out_fd = -1;
@@ -41,10 +44,16 @@ struct engine_process {
     // Starts the program at `binary` (the engine by default) in `dir` with the words.
     bool start(const std::string& dir, const std::vector<std::string>& words = {},
                const std::string& binary = "");
-    // Reads output until `marker` has appeared or the time runs out.
-    bool wait_for_output(const std::string& marker, double seconds);
-    // Waits for the exit; returns the exit status, or -1 for a signal or timeout.
-    int wait_exit(double seconds);
+    // Reads output until `marker` has appeared (true) or the output has ended (false).
+    bool wait_for_output(const std::string& marker);
+    // True until the program's output has ended (it closes with the program).
+    bool output_open() const { return out_fd >= 0; }
+    // Waits until the file at `path` no longer exists (true), reading output meanwhile;
+    // false when the output ends while the file is still there.
+    bool wait_for_file_gone(const std::string& path);
+    // Reads the output to its end and waits for the exit; the exit status, or -1 for a
+    // signal.
+    int wait_exit();
     void kill_now();
     ~engine_process();
 };
