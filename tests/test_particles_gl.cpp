@@ -284,6 +284,26 @@ TEST_F(particles_gl, BatchesDrawThePicturesOfParticleByParticleDrawing) {
     }
 }
 
+TEST_F(particles_gl, ABufferLeftBoundIsSetAsideWhileTheBatchDraws) {
+    // A mesh drawn from buffers before the particles may leave one bound: the corners
+    // must still come from the batch, and the binding be there again afterwards.
+    ASSERT_TRUE(VP);
+    const std::vector<float> zeros(4096, 0.0f);
+    GLuint buffer = 0;
+    glGenBuffersARB(1, &buffer);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
+    glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(zeros.size() * sizeof(float)), zeros.data(),
+                    GL_STATIC_DRAW_ARB);
+    picture_start(0, 0, 0);
+    billboards(0, 0, 1, 1);
+    particle_put(0, 0, 0, 0, -10, 0, 1, 0, 0);
+    particles_draw();
+    EXPECT_GT(green_pixels(side / 2 - 4, side / 2 - 4, 8, 8, 200), 60);
+    EXPECT_EQ(integer_of(GL_ARRAY_BUFFER_BINDING_ARB), int(buffer));
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    glDeleteBuffersARB(1, &buffer);
+}
+
 TEST_F(particles_gl, StreaksShowInTheirFlameColours) {
     picture_start(0, 0, 0);
     glEnable(GL_CULL_FACE);  // as the meshes leave it; these streaks wind clockwise
