@@ -81,22 +81,44 @@ void billboard_turn_toward_eye(const particle_record& p, billboard_turn* turn) {
                 p.x, -p.y, -p.z, &pitch, &turn->yaw, &turn->third);
 }
 
+// Corners of the emitter being drawn, room for its largest batch (streaks, six a
+// particle). Each emitter goes to GL in one draw from here: a matrix push and a
+// primitive of its own per particle made the driver keep a record of every one of them.
+particle_vertex batch[particles_per_emitter * streak_vertex_count];
+
+// Hands the first `count` corners of the batch to GL in one draw from client memory.
+// A bound array buffer would turn the pointers into offsets, so none is bound while
+// drawing. The last corner's colour (and texture coordinates) stay current afterwards,
+// as they did when the corners went to GL one by one.
+void batch_draw(GLenum mode, int count, bool textured) {
+    if (count <= 0) return;
+    GLint bound = 0;
+    if (VP) glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &bound);
+    if (bound != 0) glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    if (has_multitexture) glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    constexpr GLsizei stride = sizeof(particle_vertex);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, stride, &batch[0].x);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(4, GL_FLOAT, stride, &batch[0].r);
+    if (textured) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, stride, &batch[0].s);
+    }
+    glDrawArrays(mode, 0, count);
+    if (textured) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    if (bound != 0) glBindBufferARB(GL_ARRAY_BUFFER_ARB, GLuint(bound));
+    const particle_vertex& last = batch[count - 1];
+    glColor4f(last.r, last.g, last.b, last.a);
+    if (textured) glTexCoord2f(last.s, last.t);
+}
+
 void streaks_draw(int k, int n, float lifetime) {
     glDisable(GL_TEXTURE_2D);
-    glBegin(GL_TRIANGLES);
-    for (int i = 0; i < n; ++i) {
-        const particle_record& p = particles[k][i];
-        glColor4f(p.r, p.g, p.b, particle_fade(p.age, lifetime));
-        const float top = p.y + 0.01f + 0.02f * p.vx;
-        const float tip[3] = {p.x + 0.2f * p.vx, p.y + 0.2f * p.vy, p.z + 0.4f * p.vz};
-        glVertex3f(p.x, p.y, p.z);
-        glVertex3f(p.x, top, p.z);
-        glVertex3fv(tip);
-        glVertex3f(p.x, p.y, p.z);
-        glVertex3f(p.x + 0.06f, top, p.z);
-        glVertex3fv(tip);
-    }
-    glEnd();
+    for (int i = 0; i < n; ++i) streak_corners(particles[k][i], lifetime, &batch[i * streak_vertex_count]);
+    batch_draw(GL_TRIANGLES, n * streak_vertex_count, false);
 }
 
 void billboards_draw(int k, int n, const particle_emitter_record& e) {
@@ -110,31 +132,16 @@ void billboards_draw(int k, int n, const particle_emitter_record& e) {
     glBindTexture(GL_TEXTURE_2D, known ? GLuint(texture_ids[e.texture]) : 0);
     bind_cache_reset();
 
-    const float h = e.values.half_size;
     billboard_turn turn;
     for (int i = 0; i < n; ++i) {
         const particle_record& p = particles[k][i];
-        glPushMatrix();
-        glTranslatef(p.x, p.y, p.z);
         // Every other particle turns on its own; the odd ones after it share its turn,
         // being sprayed from the same place.
         if (i < 2 || i % 2 == 0) billboard_turn_toward_eye(p, &turn);
-        glRotatef(-turn.yaw, 0, 1, 0);
-        glRotatef(-turn.third, 0, 0, 1);
-        const float f = particle_fade(p.age, e.values.lifetime);
-        glColor4f(f * p.r, f * p.g, f * p.b, f);
-        glBegin(GL_QUADS);
-        glTexCoord2f(0, 0);
-        glVertex3f(-h, -h, 0);
-        glTexCoord2f(1, 0);
-        glVertex3f(h, -h, 0);
-        glTexCoord2f(1, 1);
-        glVertex3f(h, h, 0);
-        glTexCoord2f(0, 1);
-        glVertex3f(-h, h, 0);
-        glEnd();
-        glPopMatrix();
+        billboard_corners(p, turn.yaw, turn.third, e.values.half_size, e.values.lifetime,
+                          &batch[i * billboard_vertex_count]);
     }
+    batch_draw(GL_QUADS, n * billboard_vertex_count, true);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
 }
@@ -287,6 +294,51 @@ void particles_step(const particle_step_factors& f) {
             p.age += f.age;
         }
     }
+}
+
+// ---- Corners --------------------------------------------------------------------------
+
+namespace {
+
+// Sine and cosine of a turn in degrees, in the precision a GL rotation takes them.
+void turn_sine_cosine(float degrees, float* s, float* c) {
+    const double radians = double(degrees) * (3.14159265358979323846 / 180.0);
+    *s = float(std::sin(radians));
+    *c = float(std::cos(radians));
+}
+
+}  // namespace
+
+void billboard_corners(const particle_record& p, float yaw, float third, float half_size,
+                       float lifetime, particle_vertex out[billboard_vertex_count]) {
+    // The square lies in the particle's z = 0 plane, turned about z first and then about
+    // y: what rotating the modelview by -yaw about y and then -third about z does to it.
+    float sy, cy, sz, cz;
+    turn_sine_cosine(-yaw, &sy, &cy);
+    turn_sine_cosine(-third, &sz, &cz);
+    const float f = particle_fade(p.age, lifetime);
+    const float h = half_size;
+    const float square[billboard_vertex_count][2] = {{-h, -h}, {h, -h}, {h, h}, {-h, h}};
+    const float texture[billboard_vertex_count][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int v = 0; v < billboard_vertex_count; ++v) {
+        const float x1 = cz * square[v][0] - sz * square[v][1];
+        const float y1 = sz * square[v][0] + cz * square[v][1];
+        out[v] = particle_vertex{texture[v][0], texture[v][1], f * p.r, f * p.g, f * p.b, f,
+                                 p.x + cy * x1, p.y + y1, p.z - sy * x1};
+    }
+}
+
+void streak_corners(const particle_record& p, float lifetime,
+                    particle_vertex out[streak_vertex_count]) {
+    const float f = particle_fade(p.age, lifetime);
+    const float top = p.y + 0.01f + 0.02f * p.vx;
+    const float tip[3] = {p.x + 0.2f * p.vx, p.y + 0.2f * p.vy, p.z + 0.4f * p.vz};
+    const float corners[streak_vertex_count][3] = {
+        {p.x, p.y, p.z}, {p.x, top, p.z},         {tip[0], tip[1], tip[2]},
+        {p.x, p.y, p.z}, {p.x + 0.06f, top, p.z}, {tip[0], tip[1], tip[2]},
+    };
+    for (int v = 0; v < streak_vertex_count; ++v)
+        out[v] = particle_vertex{0, 0, p.r, p.g, p.b, f, corners[v][0], corners[v][1], corners[v][2]};
 }
 
 // ---- Per frame ------------------------------------------------------------------------

@@ -75,6 +75,30 @@ int emitter_used_count(const emitter_values_record& values);
 // Brightness of a particle: 1 - age / lifetime, and 1 when the lifetime truncates to 0.
 float particle_fade(float age, float lifetime);
 
+// ---- Corners, apart from GL ----------------------------------------------------------
+
+// One corner of a drawn particle as the batch hands it to GL: texture coordinates,
+// colour, position (stored frame).
+struct particle_vertex {
+    float s, t;
+    float r, g, b, a;
+    float x, y, z;
+};
+static_assert(sizeof(particle_vertex) == 36, "nine floats");
+
+constexpr int billboard_vertex_count = 4;  // one square (GL_QUADS)
+constexpr int streak_vertex_count = 6;     // two triangles (GL_TRIANGLES)
+
+// The square of a billboard of half-size h, turned by -yaw about y and then by -third
+// about z (degrees) around the particle, coloured (f r, f g, f b, f) with f its fade
+// over `lifetime`; texture corners (0, 0), (1, 0), (1, 1), (0, 1).
+void billboard_corners(const particle_record& p, float yaw, float third, float half_size,
+                       float lifetime, particle_vertex out[billboard_vertex_count]);
+// The two flame triangles of a streak particle, coloured (r, g, b, f); texture
+// coordinates 0 (streaks draw untextured).
+void streak_corners(const particle_record& p, float lifetime,
+                    particle_vertex out[streak_vertex_count]);
+
 // ---- Per frame ----------------------------------------------------------------------
 
 // Draws every emitter in use (streaks as triangles, billboards as textured squares

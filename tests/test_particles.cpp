@@ -1,6 +1,7 @@
 // Particle emitters without GL: the setters and what they refuse, seeding, the spray's
 // speeds and ages, one step's motion and ageing at a given step rate, the used count,
-// the fade, the prewarm and the emitters that follow a mesh vertex.
+// the fade, the corners drawn for billboards and streaks, the prewarm and the emitters
+// that follow a mesh vertex.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -315,6 +316,58 @@ TEST(ParticleFade, FadesOverTheLifetimeAndNotForLifetimesBelowOne) {
     } cases[] = {{0, 10, 1}, {5, 10, 0.5f}, {10, 10, 0}, {0.3f, 0.5f, 1}, {3, -0.9f, 1},
                  {0, 0, 1}};
     for (const auto& c : cases) EXPECT_FLOAT_EQ(particle_fade(c.age, c.lifetime), c.fade);
+}
+
+TEST(ParticleCorners, BillboardSquaresTurnAboutZThenYAroundTheParticle) {
+    // Half-size 0.5 around (1, 2, -3), half its life gone: the corners' offsets from the
+    // particle for each turn, in the order (-h, -h), (h, -h), (h, h), (-h, h).
+    const particle_record p{1, 2, -3, 0.4f, 0.6f, 0.8f, 5, 9, 9, 9};
+    const struct {
+        float yaw, third;
+        float offsets[4][3];
+    } cases[] = {
+        {0, 0, {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}}},
+        {90, 0, {{0, -0.5f, -0.5f}, {0, -0.5f, 0.5f}, {0, 0.5f, 0.5f}, {0, 0.5f, -0.5f}}},
+        {180, 0, {{0.5f, -0.5f, 0}, {-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}}},
+        {0, 90, {{-0.5f, 0.5f, 0}, {-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}}},
+        {90, 90, {{0, 0.5f, -0.5f}, {0, -0.5f, -0.5f}, {0, -0.5f, 0.5f}, {0, 0.5f, 0.5f}}},
+    };
+    const float texture[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto& c : cases) {
+        particle_vertex out[billboard_vertex_count];
+        billboard_corners(p, c.yaw, c.third, 0.5f, 10, out);
+        for (int v = 0; v < billboard_vertex_count; ++v) {
+            const particle_vertex& o = out[v];
+            EXPECT_NEAR(o.x, p.x + c.offsets[v][0], 1e-6) << c.yaw << " " << c.third << " corner " << v;
+            EXPECT_NEAR(o.y, p.y + c.offsets[v][1], 1e-6) << c.yaw << " " << c.third << " corner " << v;
+            EXPECT_NEAR(o.z, p.z + c.offsets[v][2], 1e-6) << c.yaw << " " << c.third << " corner " << v;
+            EXPECT_EQ(o.s, texture[v][0]);
+            EXPECT_EQ(o.t, texture[v][1]);
+            // The fade darkens the colour as well as the alpha (additive squares fade too).
+            EXPECT_FLOAT_EQ(o.r, 0.2f);
+            EXPECT_FLOAT_EQ(o.g, 0.3f);
+            EXPECT_FLOAT_EQ(o.b, 0.4f);
+            EXPECT_FLOAT_EQ(o.a, 0.5f);
+        }
+    }
+}
+
+TEST(ParticleCorners, StreaksAreTwoTrianglesTowardTheVelocityFadingInAlphaOnly) {
+    const particle_record p{1, 2, 3, 0.8f, 0.6f, 0.1f, 2, 1, 2, -1};
+    particle_vertex out[streak_vertex_count];
+    streak_corners(p, 8, out);
+    const float expected[streak_vertex_count][3] = {
+        {1, 2, 3}, {1, 2.03f, 3}, {1.2f, 2.4f, 2.6f}, {1, 2, 3}, {1.06f, 2.03f, 3}, {1.2f, 2.4f, 2.6f},
+    };
+    for (int v = 0; v < streak_vertex_count; ++v) {
+        EXPECT_NEAR(out[v].x, expected[v][0], 1e-6) << v;
+        EXPECT_NEAR(out[v].y, expected[v][1], 1e-6) << v;
+        EXPECT_NEAR(out[v].z, expected[v][2], 1e-6) << v;
+        EXPECT_FLOAT_EQ(out[v].r, 0.8f);
+        EXPECT_FLOAT_EQ(out[v].g, 0.6f);
+        EXPECT_FLOAT_EQ(out[v].b, 0.1f);
+        EXPECT_FLOAT_EQ(out[v].a, 0.75f);
+    }
 }
 
 TEST_F(Particles, PrewarmRunsEveryEmitterIntoItsRunningStateAndRestoresTheRate) {

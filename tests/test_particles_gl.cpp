@@ -1,9 +1,13 @@
 // Particle drawing in a real context: additive and alpha billboards on the picture,
-// their fade, squares turned toward the eye wherever it stands, streaks, the GL state
-// and stacks left behind, and whole frames with emitters through render_frame.
+// their fade, squares turned toward the eye wherever it stands, streaks, the batched
+// drawing against the particle-by-particle drawing it replaced, the GL state and stacks
+// left behind, and whole frames with emitters through render_frame.
 #include <gtest/gtest.h>
 #include <GL/glew.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -138,6 +142,166 @@ TEST_F(particles_gl, SquaresFaceTheEyeWhereverItStands) {
         const int row = side / 2 + int(heights[i] * 10);
         EXPECT_GT(green_pixels(side / 2 - 10, row - 5, 20, 10, 128), 150) << "particle " << i;
     }
+}
+
+// The drawing the batches replaced: every billboard placed by its own matrix push and
+// turns, one square primitive each; streaks as one run of triangles. Kept here as the
+// picture the batches must give.
+void particles_draw_one_by_one() {
+    glDepthMask(GL_FALSE);
+    const GLboolean culling = glIsEnabled(GL_CULL_FACE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glMatrixMode(GL_MODELVIEW);
+    for (int k = 0; k < emitter_count; ++k) {
+        const particle_emitter_record& e = particle_emitters[k];
+        const int n = emitter_used_count(e.values);
+        if (e.kind == emitter_streaks) {
+            glDisable(GL_TEXTURE_2D);
+            glBegin(GL_TRIANGLES);
+            for (int i = 0; i < n; ++i) {
+                const particle_record& p = particles[k][i];
+                glColor4f(p.r, p.g, p.b, particle_fade(p.age, e.values.lifetime));
+                const float top = p.y + 0.01f + 0.02f * p.vx;
+                const float tip[3] = {p.x + 0.2f * p.vx, p.y + 0.2f * p.vy, p.z + 0.4f * p.vz};
+                glVertex3f(p.x, p.y, p.z);
+                glVertex3f(p.x, top, p.z);
+                glVertex3fv(tip);
+                glVertex3f(p.x, p.y, p.z);
+                glVertex3f(p.x + 0.06f, top, p.z);
+                glVertex3fv(tip);
+            }
+            glEnd();
+        } else if (e.kind == emitter_billboards) {
+            glEnable(GL_BLEND);
+            if (e.blend == 0)
+                glBlendFunc(GL_ONE, GL_ONE);
+            else
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, GLuint(texture_ids[e.texture]));
+            const float h = e.values.half_size;
+            float pitch = 0, yaw = 0, third = 0;
+            for (int i = 0; i < n; ++i) {
+                const particle_record& p = particles[k][i];
+                glPushMatrix();
+                glTranslatef(p.x, p.y, p.z);
+                if (i < 2 || i % 2 == 0) {
+                    yaw = third = 0;
+                    look_angles(float(camera_position[0]), float(camera_position[1]),
+                                float(camera_position[2]), p.x, -p.y, -p.z, &pitch, &yaw, &third);
+                }
+                glRotatef(-yaw, 0, 1, 0);
+                glRotatef(-third, 0, 0, 1);
+                const float f = particle_fade(p.age, e.values.lifetime);
+                glColor4f(f * p.r, f * p.g, f * p.b, f);
+                glBegin(GL_QUADS);
+                glTexCoord2f(0, 0);
+                glVertex3f(-h, -h, 0);
+                glTexCoord2f(1, 0);
+                glVertex3f(h, -h, 0);
+                glTexCoord2f(1, 1);
+                glVertex3f(h, h, 0);
+                glTexCoord2f(0, 1);
+                glVertex3f(-h, h, 0);
+                glEnd();
+                glPopMatrix();
+            }
+            glDisable(GL_TEXTURE_2D);
+            glDisable(GL_BLEND);
+        }
+    }
+    if (culling) glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+}
+
+// A 2 x 2 texture of four colours, so that a square drawn mirrored or turned by a
+// quarter shows in the picture.
+GLuint quarters_texture() {
+    const unsigned char texels[16] = {255, 40, 40, 255, 40, 255, 40, 200,
+                                      40, 40, 255, 120, 255, 255, 40, 255};
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return id;
+}
+
+TEST_F(particles_gl, BatchesDrawThePicturesOfParticleByParticleDrawing) {
+    constexpr texture_slot quarters_slot = 101;
+    if (texture_ids[quarters_slot] == 0) texture_id_set(quarters_slot, int32_t(quarters_texture()));
+    // Eyes in front of, beside, behind and above a cloud of particles around (0, 0, -12)
+    // (GL coordinates), each looking at its centre, so that the squares turn by every
+    // angle.
+    const float centre[3] = {0, 0, -12};
+    const float eyes[][3] = {{0, 0, 0}, {9, 2, -4}, {-7, -3, -22}, {1, 12, -10}};
+    std::srand(11);
+    auto spread = [](float range) { return (std::rand() % 1000) / 1000.0f * 2 * range - range; };
+    for (const auto& eye : eyes) {
+        std::memset(particle_emitters, 0, sizeof particle_emitters);
+        for (int k = 0; k < 6; ++k) {
+            const int count = 40 + 30 * k;
+            if (k == 2) {
+                particle_emitter_record& e = particle_emitters[k];
+                e.kind = emitter_streaks;
+                e.values.lifetime = 8;
+                e.values.count = float(count);
+            } else {
+                billboards(k, uint8_t(k % 2), 0.3f + 0.25f * k, count);
+                particle_emitters[k].texture = k == 3 ? white_slot : quarters_slot;
+            }
+            for (int i = 0; i < count; ++i)
+                particles[k][i] = particle_record{spread(4), spread(3), -12 + spread(4), 0.3f + spread(0.3f),
+                                                  0.5f + spread(0.5f), 0.4f + spread(0.4f), 4 + spread(4),
+                                                  spread(3), spread(3), spread(3)};
+        }
+        const double d[3] = {centre[0] - eye[0], centre[1] - eye[1], centre[2] - eye[2]};
+        const double degrees = 180 / 3.14159265358979;
+        camera_set_position(eye[0], eye[1], -eye[2]);
+        camera_set_angles(float(std::atan2(-d[1], std::hypot(d[0], d[2])) * degrees),
+                          float(std::atan2(d[0], -d[2]) * degrees), 0);
+
+        picture_start(0.1f, 0.1f, 0.2f);
+        particles_draw_one_by_one();
+        const auto expected = gl_read_pixels(0, 0, side, side);
+        picture_start(0.1f, 0.1f, 0.2f);
+        particles_draw();
+        const auto drawn = gl_read_pixels(0, 0, side, side);
+
+        int covered = 0, differing = 0;
+        for (size_t i = 0; i < drawn.size(); i += 4) {
+            covered += expected[i] != 26 || expected[i + 1] != 26 || expected[i + 2] != 51;
+            int most = 0;
+            for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(drawn[i + c] - expected[i + c]));
+            differing += most > 6;
+        }
+        // Edges may fall a pixel either way where the corners round differently.
+        EXPECT_GT(covered, side * side / 4) << "eye " << eye[0] << " " << eye[1] << " " << eye[2];
+        EXPECT_LT(differing, side * side / 200) << "eye " << eye[0] << " " << eye[1] << " " << eye[2];
+    }
+}
+
+TEST_F(particles_gl, ABufferLeftBoundIsSetAsideWhileTheBatchDraws) {
+    // A mesh drawn from buffers before the particles may leave one bound: the corners
+    // must still come from the batch, and the binding be there again afterwards.
+    ASSERT_TRUE(VP);
+    const std::vector<float> zeros(4096, 0.0f);
+    GLuint buffer = 0;
+    glGenBuffersARB(1, &buffer);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
+    glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(zeros.size() * sizeof(float)), zeros.data(),
+                    GL_STATIC_DRAW_ARB);
+    picture_start(0, 0, 0);
+    billboards(0, 0, 1, 1);
+    particle_put(0, 0, 0, 0, -10, 0, 1, 0, 0);
+    particles_draw();
+    EXPECT_GT(green_pixels(side / 2 - 4, side / 2 - 4, 8, 8, 200), 60);
+    EXPECT_EQ(integer_of(GL_ARRAY_BUFFER_BINDING_ARB), int(buffer));
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    glDeleteBuffersARB(1, &buffer);
 }
 
 TEST_F(particles_gl, StreaksShowInTheirFlameColours) {
