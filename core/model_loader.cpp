@@ -114,13 +114,18 @@ bool coords_read(file_state& s) {
     int v = 0;
     bool any = false;
     bool closed = false;
-    const char* line;
-    size_t length;
-    while (glm_reader_next(&s.reader, &line, &length)) {
-        if (closes_block(line, length)) {
-            line_text(line, length, s.text);
-            closed = true;
-            break;
+    for (;;) {
+        double in[3];
+        if (!glm_reader_next_plain(&s.reader, in, 3)) {
+            const char* line;
+            size_t length;
+            if (!glm_reader_next(&s.reader, &line, &length)) break;
+            if (closes_block(line, length)) {
+                line_text(line, length, s.text);
+                closed = true;
+                break;
+            }
+            glm_fields(line, line + length, in, 3);
         }
         if (v == 3) {
             v = 0;
@@ -130,9 +135,7 @@ bool coords_read(file_state& s) {
                 grow_above = pool_capacity / 2;
             }
         }
-        double in[3];
         float p[3];
-        glm_fields(line, line + length, in, 3);
         glm_coords_transform(&s.transform, in, p);
         float* out = triangle_pool[first + t]->f + 8 * v + 5;
         out[0] = p[0];
@@ -179,14 +182,20 @@ bool attributes_read(file_state& s, glm_block_kind kind) {
     if (kind == glm_block_texcoords && has_mesh && mesh_record[slot][s.mesh].primary_texture == 0)
         mesh_record[slot][s.mesh].primary_texture = mesh_record[slot][1].primary_texture;
 
+    const int count = kind == glm_block_normals ? 3 : 2;
     int64_t t = 0;
     int v = 0;
-    const char* line;
-    size_t length;
-    while (glm_reader_next(&s.reader, &line, &length)) {
-        if (closes_block(line, length)) {
-            line_text(line, length, s.text);
-            return true;
+    for (;;) {
+        double in[3];
+        if (!glm_reader_next_plain(&s.reader, in, count)) {
+            const char* line;
+            size_t length;
+            if (!glm_reader_next(&s.reader, &line, &length)) break;
+            if (closes_block(line, length)) {
+                line_text(line, length, s.text);
+                return true;
+            }
+            glm_fields(line, line + length, in, count);
         }
         if (v == 3) {
             v = 0;
@@ -195,16 +204,12 @@ bool attributes_read(file_state& s, glm_block_kind kind) {
         if (has_mesh && t <= last) {
             float* out = triangle_pool[first + t]->f + 8 * v;
             if (kind == glm_block_normals) {
-                double in[3];
                 float n[3];
-                glm_fields(line, line + length, in, 3);
                 glm_normals_transform(&s.transform, in, n);
                 out[2] = n[0];
                 out[3] = n[1];
                 out[4] = n[2];
             } else {
-                double in[2];
-                glm_fields(line, line + length, in, 2);
                 out[0] = static_cast<float>(in[0]);
                 out[1] = static_cast<float>(in[1]);
             }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,99 @@ TEST(GlmReader, GivesTheLinesFgetsGives) {
         const auto got = lines_by_reader(text);
         ASSERT_EQ(got.size(), expected.size()) << text.substr(0, 40);
         for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "line " << i;
+    }
+}
+
+// A random block line: numbers in the forms models hold and in every other form the
+// reader takes, with the blanks, signs, separators and line ends around them.
+std::string random_line(std::mt19937& random) {
+    const auto pick = [&random](int n) { return static_cast<int>(random() % n); };
+    std::string line;
+    const int fields = pick(3) ? 3 : pick(5);
+    for (int f = 0; f < fields; ++f) {
+        line += std::string(pick(4) == 0 ? pick(3) : f > 0, ' ');
+        char number[64];
+        const double magnitude = std::pow(10.0, pick(14) - 4);
+        const double value = (random() / double(random.max())) * magnitude;
+        switch (pick(24)) {
+        case 0: snprintf(number, sizeof number, "%.*f", pick(10), value); break;
+        case 1: snprintf(number, sizeof number, "%.*e", pick(6), value); break;
+        case 2: snprintf(number, sizeof number, "%.*f", pick(3) + 5, value); break;
+        case 3: snprintf(number, sizeof number, "%d", pick(100000)); break;
+        case 4: {
+            static const char* const odd[] = {"0x10", "+.5", "2.5.5", ".", "-", "inf", "nan", "5.",
+                                              ".25", "1e", "1e+2", "1,5", "}", "}x", "",
+                                              "00000000000000000001.5", "0.00000000001"};
+            snprintf(number, sizeof number, "%s", odd[pick(sizeof odd / sizeof *odd)]);
+            break;
+        }
+        default: snprintf(number, sizeof number, "%.*f", pick(2) ? 6 : 3, value); break;
+        }
+        if (pick(3) == 0) line += pick(16) ? "-" : "+";
+        line += number;
+        static const char* const after[] = {" ,", "\t,", ";", "x,", "", "\r,"};
+        line += pick(8) ? "," : after[pick(sizeof after / sizeof *after)];
+    }
+    switch (pick(40)) {
+    case 0: line += std::string(260, ' '); break;  // past the line limit
+    case 4:  // a line end at and around the limit
+        if (line.size() < 240) line += std::string(250 + pick(8) - line.size(), ' ');
+        break;
+    case 1: line += '\0'; break;
+    case 2: line += " // }"; break;
+    case 3: line += "\r"; break;
+    }
+    return line + (pick(50) ? "\n" : "");
+}
+
+// Per line its values and, last, 1 where the line would end a block: a '}' before any NUL.
+// The quick way takes no such line.
+std::vector<std::vector<double>> values_read(const std::string& text, int count, bool quick,
+                                             int* quick_lines) {
+    std::vector<std::vector<double>> lines;
+    FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    glm_reader reader;
+    glm_reader_open(&reader, f);
+    *quick_lines = 0;
+    for (;;) {
+        std::vector<double> values(count + 1, -7.0);
+        values[count] = 0;
+        if (quick && glm_reader_next_plain(&reader, values.data(), count)) {
+            ++*quick_lines;
+        } else {
+            const char* line;
+            size_t length;
+            if (!glm_reader_next(&reader, &line, &length)) break;
+            glm_fields(line, line + length, values.data(), count);
+            const std::string text_of_line(line, strnlen(line, length));
+            values[count] = text_of_line.find('}') != std::string::npos;
+        }
+        lines.push_back(values);
+    }
+    glm_reader_close(&reader);
+    fclose(f);
+    return lines;
+}
+
+// The quick way through plain lines reads the same lines and the same values, to the
+// bit, as the line reader and field parser; over more than one buffer fill, so that lines
+// also break at the buffer's end.
+TEST(GlmReader, QuickLinesGiveWhatTheGeneralReaderGives) {
+    std::mt19937 random(1311);
+    std::string text;
+    while (text.size() < (size_t{5} << 19)) text += random_line(random);
+    for (int count : {2, 3}) {
+        int quick = 0, general = 0;
+        const auto expected = values_read(text, count, false, &general);
+        const auto got = values_read(text, count, true, &quick);
+        ASSERT_EQ(got.size(), expected.size()) << count;
+        for (size_t i = 0; i < got.size(); ++i)
+            for (int k = 0; k <= count; ++k)
+                ASSERT_EQ(std::memcmp(&got[i][k], &expected[i][k], sizeof(double)), 0)
+                    << "line " << i << " value " << k << ": " << got[i][k] << " for " << expected[i][k];
+        // Both ways were taken often.
+        EXPECT_GT(quick, static_cast<int>(got.size() / 10)) << count;
+        EXPECT_GT(static_cast<int>(got.size()) - quick, static_cast<int>(got.size() / 10)) << count;
     }
 }
 
