@@ -240,14 +240,17 @@ void file_read(file_state& s) {
     }
 }
 
-FILE* model_open(std::string& name) {
-    data_file_expand(name.c_str());
-    if (FILE* f = fopen(name.c_str(), "rb")) return f;
-    std::string fallback = "../DATA/glm/" + name;
-    if (fallback.size() > name_limit) fallback.resize(name_limit);
-    name = fallback;
-    data_file_expand(name.c_str());
-    return fopen(name.c_str(), "rb");
+// Opens the model under its own name, else in the model folder; `name` is left holding
+// the name it opened under, which its frame files extend.
+FILE* model_open(const char* path, std::string& name) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        char candidate[name_limit + 1];
+        glm_model_path(path, attempt, candidate, sizeof candidate);
+        name = candidate;
+        data_file_expand(name.c_str());
+        if (FILE* f = fopen(name.c_str(), "rb")) return f;
+    }
+    return nullptr;
 }
 
 std::string frame_name(const std::string& base, int number) {
@@ -308,13 +311,14 @@ void animation_read(const std::string& base, int model) {
 
 }  // namespace
 
-void glm_name_of(const char* path, char* out, int size) {
+void glm_model_path(const char* path, int attempt, char* out, int size) {
+    if (size <= 0) return;
+    const int limit = size - 1 < static_cast<int>(name_limit) ? size - 1 : static_cast<int>(name_limit);
     int n = 0;
-    while (n < size - 1 && n < static_cast<int>(name_limit) && path[n] != '\0' && path[n] != '\n') {
-        out[n] = path[n] == '\\' ? '/' : path[n];
-        ++n;
-    }
-    if (size > 0) out[n] = '\0';
+    for (const char* f = attempt == 1 ? "../DATA/glm/" : ""; *f != '\0' && n < limit; ++f) out[n++] = *f;
+    for (const char* p = path; *p != '\0' && *p != '\n' && n < limit; ++p)
+        out[n++] = *p == '\\' ? '/' : *p;
+    out[n] = '\0';
 }
 
 int glm_load(const char* path, int slot) {
@@ -323,10 +327,8 @@ int glm_load(const char* path, int slot) {
     pool_grow();
     chunk_bounds_fit();
 
-    char cut[name_limit + 1];
-    glm_name_of(path, cut, sizeof cut);
-    std::string name = cut;
-    FILE* file = model_open(name);
+    std::string name;
+    FILE* file = model_open(path, name);
     if (!file) return 0;
 
     if (object_header[slot].loaded >= 1) remove_object(slot);

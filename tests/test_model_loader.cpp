@@ -271,11 +271,21 @@ TEST_F(ModelLoader, ModelFolderAndBackslashesInNames) {
     tree.write("DATA/glm/sub/d.glm", glm_mesh(1, 4));
     ASSERT_EQ(glm_load("sub\\d.glm", 212), 1);
     EXPECT_TRUE(mesh_holds(212, 1, 4, 1));
-    char name[256];
-    glm_name_of("a\\b\nc", name, sizeof name);
-    EXPECT_STREQ(name, "a/b");
-    glm_name_of(std::string(300, 'q').c_str(), name, sizeof name);
-    EXPECT_EQ(std::string(name), std::string(255, 'q'));
+    const struct {
+        std::string path;
+        int attempt;
+        std::string name;
+    } cases[] = {
+        {"a\\b\nc", 0, "a/b"},
+        {"a\\b\nc", 1, "../DATA/glm/a/b"},
+        {std::string(300, 'q'), 0, std::string(255, 'q')},
+        {std::string(300, 'q'), 1, "../DATA/glm/" + std::string(243, 'q')},
+    };
+    for (const auto& c : cases) {
+        char name[256];
+        glm_model_path(c.path.c_str(), c.attempt, name, sizeof name);
+        EXPECT_EQ(std::string(name), c.name) << c.path.substr(0, 8) << " " << c.attempt;
+    }
 }
 
 // A reloaded slot starts without the old model's per-mesh alpha, textures and outline
