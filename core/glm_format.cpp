@@ -166,12 +166,16 @@ inline int digit_run(uint64_t x) {
     const uint64_t high = (x & 0xF0F0F0F0F0F0F0F0u) ^ 0x3030303030303030u;
     const uint64_t over = ((x + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) ^ 0x3030303030303030u;
     const uint64_t other = high | over;  // non-zero in each byte that is no digit
+    if (other == 0) return 8;
+#if defined(__GNUC__)
+    return __builtin_ctzll(other) >> 3;
+#else
     // Bit 7 of each such byte, the lowest of them kept, and its byte number read off
     // the top byte of a product.
     const uint64_t flags = (((other & 0x7F7F7F7F7F7F7F7Fu) + 0x7F7F7F7F7F7F7F7Fu) | other) & 0x8080808080808080u;
-    if (flags == 0) return 8;
     const uint64_t lowest = flags & (~flags + 1);
     return static_cast<int>(((lowest >> 7) * 0x0001020304050607u) >> 56);
+#endif
 }
 
 // A plain decimal with more digits than the quick way below takes, one character at a
@@ -239,7 +243,7 @@ inline const char* plain_number(const char* s, double* value) {
         s += 1 + fraction;
     }
     if (whole + fraction == 0) return nullptr;
-    const double v = static_cast<double>(mantissa) / exact_powers[fraction];
+    const double v = static_cast<double>(static_cast<int64_t>(mantissa)) / exact_powers[fraction];
     *value = negative ? -v : v;
     return s;
 }

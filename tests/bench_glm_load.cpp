@@ -173,6 +173,9 @@ std::string values_compare(const tinyobj::ObjReader& obj) {
 
 // The OBJ readers of the last round, kept for the comparison with the .glm load.
 tinyobj::ObjReader* obj_readers[2];
+// The round whose .glm load slot 201 holds (-1: none), and the OBJ loads checked against it.
+int glm_round = -1;
+int loads_checked = 0;
 
 void round_record(benchmark::State& state, int load, int round, double seconds) {
     if (round > 0) round_seconds[load].push_back(seconds);
@@ -182,17 +185,25 @@ void round_record(benchmark::State& state, int load, int round, double seconds) 
 void BM_glm_load(benchmark::State& state, int round) {
     // The previous model is given back before the clock runs: only the reading is timed.
     if (object_header[201].loaded) remove_object(201);
+    glm_round = -1;
     double seconds = 0;
+    int loaded = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const int loaded = glm_load(glm_path.c_str(), 201);
+        loaded = glm_load(glm_path.c_str(), 201);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
-        const mesh_record_entry& r = mesh_record[201][1];
-        if (loaded != 1) state.SkipWithError("the .glm did not load");
-        else if (r.last_triangle - r.first_triangle + 1 != triangle_total)
-            state.SkipWithError("wrong triangle count");
     }
+    const mesh_record_entry& r = mesh_record[201][1];
+    if (loaded != 1) {
+        state.SkipWithError("the .glm did not load");
+        return;
+    }
+    if (object_header[201].mesh_count != 1 || r.last_triangle - r.first_triangle + 1 != triangle_total) {
+        state.SkipWithError("wrong triangle count");
+        return;
+    }
+    glm_round = round;
     round_record(state, 0, round, seconds);
 }
 
@@ -221,10 +232,13 @@ void BM_tinyobj(benchmark::State& state, int round, int form) {
         return;
     }
     // The .glm of this round was loaded just before: its values must be the OBJ's.
-    const std::string difference = values_compare(obj);
-    if (!difference.empty()) {
-        state.SkipWithError(("the .glm and the OBJ differ: " + difference).c_str());
-        return;
+    if (glm_round == round) {
+        const std::string difference = values_compare(obj);
+        if (!difference.empty()) {
+            state.SkipWithError(("the .glm and the OBJ differ: " + difference).c_str());
+            return;
+        }
+        ++loads_checked;
     }
     round_record(state, 1 + form, round, seconds);
 }
@@ -268,8 +282,9 @@ int main(int argc, char** argv) {
     benchmarks_register();
     benchmark::RunSpecifiedBenchmarks();
     const double glm = median_of(round_seconds[0]);
-    printf("medians of %d rounds after one warm-up round, every value checked against both OBJ loads:\n",
-           round_count);
+    printf("medians of %d rounds after one warm-up round; the .glm values equal the OBJ values "
+           "to the bit in %d of %d OBJ loads:\n",
+           round_count, loads_checked, 2 * (round_count + 1));
     for (int load = 0; load < 3; ++load) {
         const double seconds = median_of(round_seconds[load]);
         if (seconds > 0)
