@@ -1,6 +1,7 @@
 // The .glm model text: line reader, number and field parsing, keyword table, transforms
 // and block openers. The number reader takes the exact short path for the plain decimal
-// numbers that models are made of and hands everything else to strtod.
+// numbers that models are made of and hands everything else to strtod; block lines made
+// of such numbers alone are read in place in the read buffer, in one pass.
 #include "core/glm_format.h"
 
 #include <cstdlib>
