@@ -264,6 +264,11 @@ int glm_reader_next_plain(glm_reader* reader, double* values, int count) {
             ++s;
         }
     }
+    // Most lines end right after the comma of their last number.
+    if (s[0] == ',' && s[1] == '\n' && s + 2 - start <= glm_line_limit) {
+        reader->begin += static_cast<size_t>(s + 2 - start);
+        return 1;
+    }
     // An exponent or a hex number would go on.
     const char after = static_cast<char>(*s | 0x20);
     if (after == 'e' || after == 'x') return 0;

@@ -109,7 +109,9 @@ bool coords_read(file_state& s) {
     pool_room(first);
     int64_t grow_above = pool_capacity / 2;
 
-    mesh_bounds_entry& bounds = mesh_bounds[slot][m];
+    // The box is kept here while the block is read: the pool writes could otherwise
+    // alias it and make every vertex load and store it again.
+    float box_min[3] = {0, 0, 0}, box_max[3] = {0, 0, 0};
     int64_t t = 0;
     int v = 0;
     bool any = false;
@@ -142,17 +144,24 @@ bool coords_read(file_state& s) {
         out[1] = p[1];
         out[2] = p[2];
         if (!any) {
-            for (int i = 0; i < 3; ++i) bounds.max[i] = bounds.min[i] = p[i];
+            for (int i = 0; i < 3; ++i) box_max[i] = box_min[i] = p[i];
             any = true;
         } else {
             for (int i = 0; i < 3; ++i) {
-                if (p[i] > bounds.max[i]) bounds.max[i] = p[i];
-                if (p[i] < bounds.min[i]) bounds.min[i] = p[i];
+                if (p[i] > box_max[i]) box_max[i] = p[i];
+                if (p[i] < box_min[i]) box_min[i] = p[i];
             }
         }
         ++v;
     }
     if (!closed) s.text[0] = '\0';
+    if (any) {
+        mesh_bounds_entry& bounds = mesh_bounds[slot][m];
+        for (int i = 0; i < 3; ++i) {
+            bounds.min[i] = box_min[i];
+            bounds.max[i] = box_max[i];
+        }
+    }
 
     previous_mesh_last = static_cast<int32_t>(t);
     if (first + t + 1 > pool_used_end) pool_used_end = static_cast<int32_t>(first + t + 1);
