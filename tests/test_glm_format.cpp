@@ -248,8 +248,12 @@ std::string random_line(std::mt19937& random) {
     }
     switch (pick(40)) {
     case 0: line += std::string(260, ' '); break;  // past the line limit
-    case 4:  // a line end at and around the limit
-        if (line.size() < 240) line += std::string(250 + pick(8) - line.size(), ' ');
+    case 4:  // a line end at and around the limit, after blanks or after the last comma
+    case 5:
+        if (line.size() < 240) {
+            const std::string blanks(250 + pick(8) - line.size(), ' ');
+            line = pick(2) ? line + blanks : blanks + line;
+        }
         break;
     case 1: line += '\0'; break;
     case 2: line += " // }"; break;
