@@ -1,6 +1,7 @@
 // The .glm model text: line reader, number and field parsing, keyword table, transforms
 // and block openers. The number reader takes the exact short path for the plain decimal
-// numbers that models are made of and hands everything else to strtod.
+// numbers that models are made of and hands everything else to strtod; block lines made
+// of such numbers alone are read in place in the read buffer, in one pass.
 #include "core/glm_format.h"
 
 #include <cstdlib>
@@ -9,6 +10,10 @@
 namespace {
 
 constexpr size_t reader_capacity = size_t{1} << 20;
+// A NUL always follows the bytes read in: the quick line reader stops at it without
+// testing the end of the buffer at every character. The padding leaves room for its
+// 8-byte loads.
+constexpr size_t reader_padding = 16;
 
 inline bool blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -88,8 +93,10 @@ const char* const block_openers[3] = {"_coords[] = {", "_normals[] = {", "_texco
 int glm_reader_open(glm_reader* reader, FILE* file) {
     reader->file = file;
     reader->capacity = reader_capacity;
-    reader->buffer = static_cast<char*>(malloc(reader_capacity));
+    // Zeroed: the quick reader loads 8 bytes at a time, also just past the last one read.
+    reader->buffer = static_cast<char*>(calloc(reader_capacity + reader_padding, 1));
     reader->begin = reader->end = 0;
+    if (reader->buffer) reader->buffer[0] = '\0';
     reader->at_end = file == nullptr || reader->buffer == nullptr;
     return reader->buffer != nullptr;
 }
@@ -127,8 +134,155 @@ int glm_reader_next(glm_reader* reader, const char** line, size_t* length) {
         const size_t got =
             fread(reader->buffer + available, 1, reader->capacity - available, reader->file);
         reader->end += got;
+        reader->buffer[reader->end] = '\0';
         if (got == 0) reader->at_end = true;
     }
+}
+
+namespace {
+
+// The value of the first n digits of the 8 bytes in x (the first byte lowest), n from 1
+// to 7: the digits moved to the top bytes with zeros before them, then summed in pairs,
+// fours and eights.
+template <int n>
+inline uint64_t digits_value(uint64_t x) {
+    uint64_t d = (x & 0x0F0F0F0F0F0F0F0Fu) << (8 * (8 - n));
+    d = d * 10 + (d >> 8);
+    return (((d & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+            (((d >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+           32;
+}
+
+// The 8 bytes at s, the first byte lowest, whatever the machine's byte order (one load
+// where it is little-endian).
+inline uint64_t bytes_at(const char* s) {
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(s);
+    return uint64_t{b[0]} | uint64_t{b[1]} << 8 | uint64_t{b[2]} << 16 | uint64_t{b[3]} << 24 |
+           uint64_t{b[4]} << 32 | uint64_t{b[5]} << 40 | uint64_t{b[6]} << 48 | uint64_t{b[7]} << 56;
+}
+
+// How many digits start the 8 bytes in x (8 when all are). A byte of 0xFA or more carries
+// into the next byte, but that byte already lies after the run.
+inline int digit_run(uint64_t x) {
+    const uint64_t high = (x & 0xF0F0F0F0F0F0F0F0u) ^ 0x3030303030303030u;
+    const uint64_t over = ((x + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) ^ 0x3030303030303030u;
+    const uint64_t other = high | over;  // non-zero in each byte that is no digit
+    if (other == 0) return 8;
+#if defined(__GNUC__)
+    return __builtin_ctzll(other) >> 3;
+#else
+    // Bit 7 of each such byte, the lowest of them kept, and its byte number read off
+    // the top byte of a product.
+    const uint64_t flags = (((other & 0x7F7F7F7F7F7F7F7Fu) + 0x7F7F7F7F7F7F7F7Fu) | other) & 0x8080808080808080u;
+    const uint64_t lowest = flags & (~flags + 1);
+    return static_cast<int>(((lowest >> 7) * 0x0001020304050607u) >> 56);
+#endif
+}
+
+// A plain decimal with more digits than the quick way below takes, one character at a
+// time from its first digit: 19 digits at most, so that the mantissa cannot wrap, and
+// their value exact in a double. nullptr for any other form.
+const char* plain_digits_long(const char* s, bool negative, double* value) {
+    uint64_t mantissa = 0;
+    const char* const digits_begin = s;
+    unsigned d;
+    while ((d = static_cast<unsigned char>(*s - '0')) <= 9) {
+        mantissa = mantissa * 10 + d;
+        ++s;
+    }
+    const long whole = s - digits_begin;
+    long fraction = 0;
+    if (*s == '.') {
+        const char* const fraction_begin = ++s;
+        while ((d = static_cast<unsigned char>(*s - '0')) <= 9) {
+            mantissa = mantissa * 10 + d;
+            ++s;
+        }
+        fraction = s - fraction_begin;
+    }
+    const long digits = whole + fraction;
+    if (digits == 0 || digits > 19 || mantissa > (uint64_t{1} << 53)) return nullptr;
+    const double v = static_cast<double>(mantissa) / exact_powers[fraction];
+    *value = negative ? -v : v;
+    return s;
+}
+
+// One plain decimal at s: an optional '-', digits with at most one point. Its value is
+// the mantissa divided once by an exact power of ten, as glm_number computes it for
+// such numbers. Up to 8 whole and 7 fraction digits, so the mantissa stays below 2^53.
+// The character after it (an exponent or hex prefix there is the caller's to refuse),
+// or nullptr when the number is of another form: no digit, a '+', more digits.
+inline const char* plain_number(const char* s, double* value) {
+    const bool negative = *s == '-';
+    s += negative;
+    const char* const digits_begin = s;
+    uint64_t mantissa = 0;
+    unsigned d;
+    while ((d = static_cast<unsigned char>(*s - '0')) <= 9) {
+        mantissa = mantissa * 10 + d;
+        ++s;
+    }
+    const long whole = s - digits_begin;
+    if (whole > 8) return plain_digits_long(digits_begin, negative, value);
+    long fraction = 0;
+    if (*s == '.') {
+        // The fraction, where most of a model's digits are, eight bytes at a time. Each
+        // length has its own case, so that the next number's place does not wait for
+        // these bytes: the jump is predicted, as a file keeps to one length.
+        const uint64_t x = bytes_at(s + 1);
+        switch (digit_run(x)) {
+        case 0: fraction = 0; break;
+        case 1: fraction = 1; mantissa = mantissa * 10 + digits_value<1>(x); break;
+        case 2: fraction = 2; mantissa = mantissa * 100 + digits_value<2>(x); break;
+        case 3: fraction = 3; mantissa = mantissa * 1000 + digits_value<3>(x); break;
+        case 4: fraction = 4; mantissa = mantissa * 10000 + digits_value<4>(x); break;
+        case 5: fraction = 5; mantissa = mantissa * 100000 + digits_value<5>(x); break;
+        case 6: fraction = 6; mantissa = mantissa * 1000000 + digits_value<6>(x); break;
+        case 7: fraction = 7; mantissa = mantissa * 10000000 + digits_value<7>(x); break;
+        default: return plain_digits_long(digits_begin, negative, value);
+        }
+        s += 1 + fraction;
+    }
+    if (whole + fraction == 0) return nullptr;
+    const double v = static_cast<double>(static_cast<int64_t>(mantissa)) / exact_powers[fraction];
+    *value = negative ? -v : v;
+    return s;
+}
+
+}  // namespace
+
+int glm_reader_next_plain(glm_reader* reader, double* values, int count) {
+    if (!reader->buffer) return 0;
+    const char* const start = reader->buffer + reader->begin;
+    const char* s = start;
+    for (int i = 0; i < count; ++i) {
+        while (*s == ' ') ++s;
+        s = plain_number(s, &values[i]);
+        if (!s) return 0;
+        if (i + 1 < count) {
+            if (*s != ',') return 0;
+            ++s;
+        }
+    }
+    // Most lines end right after the comma of their last number.
+    if (s[0] == ',' && s[1] == '\n' && s + 2 - start <= glm_line_limit) {
+        reader->begin += static_cast<size_t>(s + 2 - start);
+        return 1;
+    }
+    // An exponent or a hex number would go on.
+    const char after = static_cast<char>(*s | 0x20);
+    if (after == 'e' || after == 'x') return 0;
+    // The rest of the line holds no number that is used, but a '}' in it would end the
+    // block, and a NUL (also the one after the bytes read in) needs the general reader.
+    for (;; ++s) {
+        const char c = *s;
+        if (c == '\n') break;
+        if (c == '}' || c == '\0' || s - start >= glm_line_limit) return 0;
+    }
+    const size_t length = static_cast<size_t>(s + 1 - start);
+    if (length > static_cast<size_t>(glm_line_limit)) return 0;
+    reader->begin += length;
+    return 1;
 }
 
 double glm_number(const char* text, const char* end, const char** stop) {

@@ -29,6 +29,13 @@ void glm_reader_close(glm_reader* reader);
 // The next line as (pointer, length), valid until the next call; 0 at the end of file.
 // The text is not terminated; it may hold NUL bytes, which end it for every test.
 int glm_reader_next(glm_reader* reader, const char** line, size_t* length);
+// The quick way through a block line of the form models are written in: `count` plain
+// decimals (spaces, a minus sign, digits, a point), each but the last followed by a
+// comma, the rest of the line ignored. 1 when the next line is of that form: it is taken, and
+// `values` hold what glm_fields gives for it. 0 for every other line (a '}' line, an
+// exponent, a line longer than the limit, one not yet wholly read in): nothing is taken,
+// and glm_reader_next with glm_fields read it.
+int glm_reader_next_plain(glm_reader* reader, double* values, int count);
 
 // Reads a number as strtod does in the C locale (leading blanks, sign, digits with a
 // decimal point, exponent, also inf, nan and hex forms) from text up to `end`; `stop`

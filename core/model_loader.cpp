@@ -109,18 +109,25 @@ bool coords_read(file_state& s) {
     pool_room(first);
     int64_t grow_above = pool_capacity / 2;
 
-    mesh_bounds_entry& bounds = mesh_bounds[slot][m];
+    // The box is kept here while the block is read: the pool writes could otherwise
+    // alias it and make every vertex load and store it again.
+    float box_min[3] = {0, 0, 0}, box_max[3] = {0, 0, 0};
     int64_t t = 0;
     int v = 0;
     bool any = false;
     bool closed = false;
-    const char* line;
-    size_t length;
-    while (glm_reader_next(&s.reader, &line, &length)) {
-        if (closes_block(line, length)) {
-            line_text(line, length, s.text);
-            closed = true;
-            break;
+    for (;;) {
+        double in[3];
+        if (!glm_reader_next_plain(&s.reader, in, 3)) {
+            const char* line;
+            size_t length;
+            if (!glm_reader_next(&s.reader, &line, &length)) break;
+            if (closes_block(line, length)) {
+                line_text(line, length, s.text);
+                closed = true;
+                break;
+            }
+            glm_fields(line, line + length, in, 3);
         }
         if (v == 3) {
             v = 0;
@@ -130,26 +137,31 @@ bool coords_read(file_state& s) {
                 grow_above = pool_capacity / 2;
             }
         }
-        double in[3];
         float p[3];
-        glm_fields(line, line + length, in, 3);
         glm_coords_transform(&s.transform, in, p);
         float* out = triangle_pool[first + t]->f + 8 * v + 5;
         out[0] = p[0];
         out[1] = p[1];
         out[2] = p[2];
         if (!any) {
-            for (int i = 0; i < 3; ++i) bounds.max[i] = bounds.min[i] = p[i];
+            for (int i = 0; i < 3; ++i) box_max[i] = box_min[i] = p[i];
             any = true;
         } else {
             for (int i = 0; i < 3; ++i) {
-                if (p[i] > bounds.max[i]) bounds.max[i] = p[i];
-                if (p[i] < bounds.min[i]) bounds.min[i] = p[i];
+                if (p[i] > box_max[i]) box_max[i] = p[i];
+                if (p[i] < box_min[i]) box_min[i] = p[i];
             }
         }
         ++v;
     }
     if (!closed) s.text[0] = '\0';
+    if (any) {
+        mesh_bounds_entry& bounds = mesh_bounds[slot][m];
+        for (int i = 0; i < 3; ++i) {
+            bounds.min[i] = box_min[i];
+            bounds.max[i] = box_max[i];
+        }
+    }
 
     previous_mesh_last = static_cast<int32_t>(t);
     if (first + t + 1 > pool_used_end) pool_used_end = static_cast<int32_t>(first + t + 1);
@@ -179,14 +191,20 @@ bool attributes_read(file_state& s, glm_block_kind kind) {
     if (kind == glm_block_texcoords && has_mesh && mesh_record[slot][s.mesh].primary_texture == 0)
         mesh_record[slot][s.mesh].primary_texture = mesh_record[slot][1].primary_texture;
 
+    const int count = kind == glm_block_normals ? 3 : 2;
     int64_t t = 0;
     int v = 0;
-    const char* line;
-    size_t length;
-    while (glm_reader_next(&s.reader, &line, &length)) {
-        if (closes_block(line, length)) {
-            line_text(line, length, s.text);
-            return true;
+    for (;;) {
+        double in[3];
+        if (!glm_reader_next_plain(&s.reader, in, count)) {
+            const char* line;
+            size_t length;
+            if (!glm_reader_next(&s.reader, &line, &length)) break;
+            if (closes_block(line, length)) {
+                line_text(line, length, s.text);
+                return true;
+            }
+            glm_fields(line, line + length, in, count);
         }
         if (v == 3) {
             v = 0;
@@ -195,16 +213,12 @@ bool attributes_read(file_state& s, glm_block_kind kind) {
         if (has_mesh && t <= last) {
             float* out = triangle_pool[first + t]->f + 8 * v;
             if (kind == glm_block_normals) {
-                double in[3];
                 float n[3];
-                glm_fields(line, line + length, in, 3);
                 glm_normals_transform(&s.transform, in, n);
                 out[2] = n[0];
                 out[3] = n[1];
                 out[4] = n[2];
             } else {
-                double in[2];
-                glm_fields(line, line + length, in, 2);
                 out[0] = static_cast<float>(in[0]);
                 out[1] = static_cast<float>(in[1]);
             }
@@ -235,14 +249,17 @@ void file_read(file_state& s) {
     }
 }
 
-FILE* model_open(std::string& name) {
-    data_file_expand(name.c_str());
-    if (FILE* f = fopen(name.c_str(), "rb")) return f;
-    std::string fallback = data_folder_prefix(platform_native, data_folder_glm) + name;
-    if (fallback.size() > name_limit) fallback.resize(name_limit);
-    name = fallback;
-    data_file_expand(name.c_str());
-    return fopen(name.c_str(), "rb");
+// Opens the model under its own name, else in the model folder; `name` is left holding
+// the name it opened under, which its frame files extend.
+FILE* model_open(const char* path, std::string& name) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        char candidate[name_limit + 1];
+        glm_model_path(path, attempt, candidate, sizeof candidate);
+        name = candidate;
+        data_file_expand(name.c_str());
+        if (FILE* f = fopen(name.c_str(), "rb")) return f;
+    }
+    return nullptr;
 }
 
 std::string frame_name(const std::string& base, int number) {
@@ -303,13 +320,14 @@ void animation_read(const std::string& base, int model) {
 
 }  // namespace
 
-void glm_name_of(const char* path, char* out, int size) {
+void glm_model_path(const char* path, int attempt, char* out, int size, platform_form form) {
+    if (size <= 0) return;
+    const int limit = size - 1 < static_cast<int>(name_limit) ? size - 1 : static_cast<int>(name_limit);
     int n = 0;
-    while (n < size - 1 && n < static_cast<int>(name_limit) && path[n] != '\0' && path[n] != '\n') {
-        out[n] = path[n] == '\\' ? '/' : path[n];
-        ++n;
-    }
-    if (size > 0) out[n] = '\0';
+    for (const char* f = attempt == 1 ? data_folder_prefix(form, data_folder_glm) : ""; *f != '\0' && n < limit; ++f)
+        out[n++] = *f;
+    n += static_cast<int>(data_name_copy(form, path, out + n, static_cast<size_t>(limit - n)));
+    out[n] = '\0';
 }
 
 int glm_load(const char* path, int slot) {
@@ -318,10 +336,8 @@ int glm_load(const char* path, int slot) {
     pool_grow();
     chunk_bounds_fit();
 
-    char cut[name_limit + 1];
-    glm_name_of(path, cut, sizeof cut);
-    std::string name = cut;
-    FILE* file = model_open(name);
+    std::string name;
+    FILE* file = model_open(path, name);
     if (!file) return 0;
 
     if (object_header[slot].loaded >= 1) remove_object(slot);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/engine_state.h"
+#include "core/platform_form.h"
 
 constexpr int animation_scratch_slot = 7999;
 // Models whose keyframes the tables hold.
@@ -19,6 +20,9 @@ constexpr int animation_frame_file_limit = keyframe_frame_count - 3;  // 9
 // nowhere or the slot or the pool cannot take it, and then the slot is left as it was.
 int glm_load(const char* path, int slot);
 
-// The name the loader opens first: at most 255 characters of the path, cut at a LF,
-// with every '\' turned into '/'.
-void glm_name_of(const char* path, char* out, int size);
+// The names a model is looked for under, in this order: attempt 0 is the path itself,
+// attempt 1 the path in the model folder; at most 255 characters, the path cut at a LF.
+// The one place of the platform's path form: on Linux '\' becomes '/' and the folder is
+// "../DATA/glm/"; the Windows program keeps '\' and looks in "..\DATA\glm\".
+void glm_model_path(const char* path, int attempt, char* out, int size,
+                    platform_form form = platform_native);

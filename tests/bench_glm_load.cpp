@@ -1,21 +1,25 @@
 // Model loading speed: a .glm of about one million triangles with normals and texture
 // coordinates against the same mesh as Wavefront OBJ read by tinyobjloader, once with
-// every triangle's vertices written out (as .glm has them) and once indexed. Reports
-// triangles per second for each and the ratios.
+// every triangle's vertices written out (as .glm has them) and once indexed. Every float
+// the .glm load gives is checked against the OBJ loads'; reports the median rates of the
+// rounds and the ratios.
 #include <benchmark/benchmark.h>
 #include <tiny_obj_loader.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/engine_state.h"
 #include "core/model_loader.h"
+#include "core/object_table.h"
 #include "core/triangle_pool.h"
 
 namespace {
@@ -126,55 +130,141 @@ void files_write() {
     fclose(indexed);
 }
 
-void rate_set(benchmark::State& state) {
-    state.counters["triangles_per_second"] = benchmark::Counter(
-        static_cast<double>(triangle_total) * state.iterations(), benchmark::Counter::kIsRate);
-}
+// The loads alternate within each round (one .glm, one flat OBJ, one indexed OBJ), so
+// that a busy moment of the shared machine falls on all three alike; round 0 warms the
+// page cache and the pool and is left out of the medians.
+constexpr int round_count = 5;
+const char* const load_names[3] = {"glm_load", "tinyobj_flat", "tinyobj_indexed"};
 
-void BM_glm_load(benchmark::State& state) {
-    for (auto _ : state) {
-        if (glm_load(glm_path.c_str(), 201) != 1) state.SkipWithError("the .glm did not load");
-        const mesh_record_entry& r = mesh_record[201][1];
-        if (r.last_triangle - r.first_triangle + 1 != triangle_total)
-            state.SkipWithError("wrong triangle count");
-    }
-    rate_set(state);
-}
+// Seconds of each load per timed round, by load.
+std::vector<double> round_seconds[3];
 
-void obj_load(benchmark::State& state, const std::string& path) {
-    for (auto _ : state) {
-        tinyobj::ObjReader reader;
-        tinyobj::ObjReaderConfig config;
-        config.triangulate = false;
-        if (!reader.ParseFromFile(path, config)) state.SkipWithError("the OBJ did not load");
-        if (reader.GetShapes().empty() ||
-            reader.GetShapes()[0].mesh.indices.size() != static_cast<size_t>(3 * triangle_total))
-            state.SkipWithError("wrong triangle count");
-        benchmark::DoNotOptimize(reader.GetAttrib().vertices.data());
-    }
-    rate_set(state);
-}
-
-void BM_tinyobj_flat(benchmark::State& state) { obj_load(state, obj_flat_path); }
-void BM_tinyobj_indexed(benchmark::State& state) { obj_load(state, obj_indexed_path); }
-
-BENCHMARK(BM_glm_load)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_tinyobj_flat)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_tinyobj_indexed)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
-// Keeps each benchmark's rate for the closing ratios.
-class rate_reporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> rates;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            auto it = run.counters.find("triangles_per_second");
-            if (it != run.counters.end() && !run.error_occurred)
-                rates[run.benchmark_name()] = it->second.value;
+// Every float of every loaded triangle vertex against tinyobjloader's value for the same
+// corner: texture coordinates, normal and position, bit for bit. Empty when all agree.
+std::string values_compare(const tinyobj::ObjReader& obj) {
+    const mesh_record_entry& r = mesh_record[201][1];
+    const tinyobj::attrib_t& attrib = obj.GetAttrib();
+    const std::vector<tinyobj::index_t>& indices = obj.GetShapes()[0].mesh.indices;
+    int64_t differing = 0;
+    std::string first;
+    for (int64_t t = 0; t < triangle_total; ++t) {
+        const float* f = triangle_pool[r.first_triangle + t]->f;
+        for (int v = 0; v < 3; ++v) {
+            const tinyobj::index_t& index = indices[3 * t + v];
+            const float expected[8] = {
+                attrib.texcoords[2 * index.texcoord_index], attrib.texcoords[2 * index.texcoord_index + 1],
+                attrib.normals[3 * index.normal_index], attrib.normals[3 * index.normal_index + 1],
+                attrib.normals[3 * index.normal_index + 2], attrib.vertices[3 * index.vertex_index],
+                attrib.vertices[3 * index.vertex_index + 1], attrib.vertices[3 * index.vertex_index + 2]};
+            for (int k = 0; k < 8; ++k) {
+                if (std::memcmp(&f[8 * v + k], &expected[k], sizeof(float)) == 0) continue;
+                if (differing++ == 0) {
+                    char text[160];
+                    snprintf(text, sizeof text, "triangle %lld vertex %d value %d: %a, OBJ %a",
+                             static_cast<long long>(t), v, k, f[8 * v + k], expected[k]);
+                    first = text;
+                }
+            }
         }
-        ConsoleReporter::ReportRuns(runs);
     }
-};
+    if (differing == 0) return "";
+    return std::to_string(differing) + " values differ, first " + first;
+}
+
+// The OBJ readers of the last round, kept for the comparison with the .glm load.
+tinyobj::ObjReader* obj_readers[2];
+// The round whose .glm load slot 201 holds (-1: none), and the OBJ loads checked against it.
+int glm_round = -1;
+int loads_checked = 0;
+
+void round_record(benchmark::State& state, int load, int round, double seconds) {
+    if (round > 0) round_seconds[load].push_back(seconds);
+    state.counters["triangles_per_second"] = triangle_total / seconds;
+}
+
+void BM_glm_load(benchmark::State& state, int round) {
+    // The previous model is given back before the clock runs: only the reading is timed.
+    if (object_header[201].loaded) remove_object(201);
+    glm_round = -1;
+    double seconds = 0;
+    int loaded = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        loaded = glm_load(glm_path.c_str(), 201);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+    }
+    const mesh_record_entry& r = mesh_record[201][1];
+    if (loaded != 1) {
+        state.SkipWithError("the .glm did not load");
+        return;
+    }
+    if (object_header[201].mesh_count != 1 || r.last_triangle - r.first_triangle + 1 != triangle_total) {
+        state.SkipWithError("wrong triangle count");
+        return;
+    }
+    glm_round = round;
+    round_record(state, 0, round, seconds);
+}
+
+void BM_tinyobj(benchmark::State& state, int round, int form) {
+    const std::string& path = form == 0 ? obj_flat_path : obj_indexed_path;
+    delete obj_readers[form];
+    obj_readers[form] = new tinyobj::ObjReader;
+    tinyobj::ObjReaderConfig config;
+    config.triangulate = false;
+    double seconds = 0;
+    bool ok = false;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        ok = obj_readers[form]->ParseFromFile(path, config);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+    }
+    const tinyobj::ObjReader& obj = *obj_readers[form];
+    if (!ok) {
+        state.SkipWithError("the OBJ did not load");
+        return;
+    }
+    if (obj.GetShapes().empty() ||
+        obj.GetShapes()[0].mesh.indices.size() != static_cast<size_t>(3 * triangle_total)) {
+        state.SkipWithError("wrong triangle count");
+        return;
+    }
+    // The .glm of this round was loaded just before: its values must be the OBJ's.
+    if (glm_round == round) {
+        const std::string difference = values_compare(obj);
+        if (!difference.empty()) {
+            state.SkipWithError(("the .glm and the OBJ differ: " + difference).c_str());
+            return;
+        }
+        ++loads_checked;
+    }
+    round_record(state, 1 + form, round, seconds);
+}
+
+void benchmarks_register() {
+    for (int round = 0; round <= round_count; ++round) {
+        const std::string suffix = "/round:" + std::to_string(round);
+        benchmark::RegisterBenchmark((load_names[0] + suffix).c_str(), BM_glm_load, round)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+        for (int form = 0; form < 2; ++form)
+            benchmark::RegisterBenchmark((load_names[1 + form] + suffix).c_str(), BM_tinyobj, round,
+                                         form)
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+    }
+}
+
+double median_of(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 }  // namespace
 
@@ -189,13 +279,26 @@ int main(int argc, char** argv) {
     files_write();
     pool_reserve();
 
-    rate_reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double glm = reporter.rates["BM_glm_load/iterations:3/real_time"];
-    for (const char* name : {"BM_tinyobj_flat", "BM_tinyobj_indexed"}) {
-        const double obj = reporter.rates[std::string(name) + "/iterations:3/real_time"];
-        if (glm > 0 && obj > 0)
-            printf("glm / %s triangles per second: %.2f\n", name + 3, glm / obj);
+    benchmarks_register();
+    benchmark::RunSpecifiedBenchmarks();
+    const double glm = median_of(round_seconds[0]);
+    printf("medians of %d rounds after one warm-up round; the .glm values equal the OBJ values "
+           "to the bit in %d of %d OBJ loads:\n",
+           round_count, loads_checked, 2 * (round_count + 1));
+    for (int load = 0; load < 3; ++load) {
+        const double seconds = median_of(round_seconds[load]);
+        if (seconds > 0)
+            printf("  %-16s %8.1f ms  %6.2f M triangles per second\n", load_names[load], 1e3 * seconds,
+                   triangle_total / seconds / 1e6);
+    }
+    for (int form = 1; form <= 2; ++form) {
+        const double obj = median_of(round_seconds[form]);
+        if (glm > 0 && obj > 0 && round_seconds[0].size() == round_seconds[form].size())
+            printf("glm / %s triangles per second: %.2f\n", load_names[form], obj / glm);
+    }
+    for (tinyobj::ObjReader*& reader : obj_readers) {
+        delete reader;
+        reader = nullptr;
     }
     unlink(glm_path.c_str());
     unlink(obj_flat_path.c_str());

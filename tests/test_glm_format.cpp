@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,100 @@ TEST(GlmNumber, ReadsWhatStrtodReads) {
     }
 }
 
+// Every number form the reader takes, with the exact double it gives and where it stops.
+// These are fixed values, not strtod's answer at test time, so that a faster reader is
+// held to them bit for bit.
+TEST(GlmNumber, PinnedValueOfEveryForm) {
+    const double inf = HUGE_VAL;
+    const struct {
+        std::string text;
+        double value;
+        int stop;
+    } cases[] = {
+        // Plain decimals, signs, blanks, leading zeros, bare points.
+        {"1", 0x1p+0, 1},
+        {"-0.5", -0x1p-1, 4},
+        {"  3.25,", 0x1.ap+1, 6},
+        {"\t-12.75abc", -0x1.98p+3, 7},
+        {"+7", 0x1.cp+2, 2},
+        {"5.", 0x1.4p+2, 2},
+        {".5", 0x1p-1, 2},
+        {"-.5", -0x1p-1, 3},
+        {"+.5", 0x1p-1, 3},
+        {"00012.5000", 0x1.9p+3, 10},
+        {"-0", -0x0p+0, 2},
+        {"0.1", 0x1.999999999999ap-4, 3},
+        {"3.14159265358979", 0x1.921fb54442d11p+1, 16},
+        {"0.000123456", 0x1.02e7ef70994ddp-13, 11},
+        {"-0.000001", -0x1.0c6f7a0b5ed8dp-20, 9},
+        {"35.349998", 0x1.1acccbc05d52cp+5, 9},
+        // Exponents, complete and cut short.
+        {"1e3", 0x1.f4p+9, 3},
+        {"  +.5e-1,", 0x1.999999999999ap-5, 8},
+        {"1.5e", 0x1.8p+0, 3},
+        {"1e+", 0x1p+0, 1},
+        {"1e+2x", 0x1.9p+6, 4},
+        {"2E-3,", 0x1.0624dd2f1a9fcp-9, 4},
+        {"1e0005", 0x1.86ap+16, 6},
+        {"0e999999", 0x0p+0, 8},
+        {"1e22", 0x1.0f0cf064dd592p+73, 4},
+        {"1e23", 0x1.52d02c7e14af6p+76, 4},
+        {"1e-30", 0x1.4484bfeebc2ap-100, 5},
+        {"4.9e-324", 0x0.0000000000001p-1022, 8},
+        {"1e400", inf, 5},
+        {"1e99999999", inf, 10},
+        {"1e-400", 0x0p+0, 6},
+        // More digits than a 64-bit mantissa holds, and halfway cases.
+        {"0.0000000000000000000000001e25", 0x1p+0, 30},
+        {"1.000000000000000000001", 0x1p+0, 23},
+        {"123456789012345678901234", 0x1.a249b1f10a06dp+76, 24},
+        {"9007199254740993", 0x1p+53, 16},
+        {"1.00000005960464477539062500001", 0x1.000001p+0, 31},
+        // Hexadecimal, infinities.
+        {"0x10", 0x1p+4, 4},
+        {"0X1p3", 0x1p+3, 5},
+        {"0x.8", 0x1p-1, 4},
+        {"0x", 0x0p+0, 1},
+        {"-0x1P-2z", -0x1p-2, 7},
+        {"inf", inf, 3},
+        {"INF", inf, 3},
+        {"-Infinity", -inf, 9},
+        {"infinit", inf, 3},
+        // A number ends where it cannot go on: a comma decimal is two fields.
+        {"1,5", 0x1p+0, 1},
+        {"2.5.5", 0x1.4p+1, 3},
+        {"12\r\n", 0x1.8p+3, 2},
+        // No number: 0, nothing used.
+        {"abc", 0x0p+0, 0},
+        {"", 0x0p+0, 0},
+        {"-", 0x0p+0, 0},
+        {".", 0x0p+0, 0},
+        {"-.e5", 0x0p+0, 0},
+        {"e5", 0x0p+0, 0},
+        {"\n", 0x0p+0, 0},
+        {"+-1", 0x0p+0, 0},
+    };
+    for (const auto& c : cases) {
+        const char* stop = nullptr;
+        const double got = glm_number(c.text.data(), c.text.data() + c.text.size(), &stop);
+        EXPECT_EQ(std::memcmp(&got, &c.value, sizeof got), 0)
+            << c.text << ": " << std::hexfloat << got << " for " << c.value;
+        EXPECT_EQ(stop - c.text.data(), c.stop) << c.text;
+    }
+    const struct {
+        const char* text;
+        bool negative;
+        int stop;
+    } nans[] = {{"nan", false, 3}, {"-nan(12)", true, 8}, {"NaN(", false, 3}};
+    for (const auto& c : nans) {
+        const char* stop = nullptr;
+        const double got = glm_number(c.text, c.text + strlen(c.text), &stop);
+        EXPECT_TRUE(std::isnan(got)) << c.text;
+        EXPECT_EQ(std::signbit(got), c.negative) << c.text;
+        EXPECT_EQ(stop - c.text, c.stop) << c.text;
+    }
+}
+
 // The end pointer bounds the number: a line piece cut after 254 characters must not
 // read on into the next piece.
 TEST(GlmNumber, StopsAtTheGivenEnd) {
@@ -118,6 +213,103 @@ TEST(GlmReader, GivesTheLinesFgetsGives) {
         const auto got = lines_by_reader(text);
         ASSERT_EQ(got.size(), expected.size()) << text.substr(0, 40);
         for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "line " << i;
+    }
+}
+
+// A random block line: numbers in the forms models hold and in every other form the
+// reader takes, with the blanks, signs, separators and line ends around them.
+std::string random_line(std::mt19937& random) {
+    const auto pick = [&random](int n) { return static_cast<int>(random() % n); };
+    std::string line;
+    const int fields = pick(3) ? 3 : pick(5);
+    for (int f = 0; f < fields; ++f) {
+        line += std::string(pick(4) == 0 ? pick(3) : f > 0, ' ');
+        char number[64];
+        const double magnitude = std::pow(10.0, pick(14) - 4);
+        const double value = (random() / double(random.max())) * magnitude;
+        switch (pick(24)) {
+        case 0: snprintf(number, sizeof number, "%.*f", pick(10), value); break;
+        case 1: snprintf(number, sizeof number, "%.*e", pick(6), value); break;
+        case 2: snprintf(number, sizeof number, "%.*f", pick(3) + 5, value); break;
+        case 3: snprintf(number, sizeof number, "%d", pick(100000)); break;
+        case 4: {
+            static const char* const odd[] = {"0x10", "+.5", "2.5.5", ".", "-", "inf", "nan", "5.",
+                                              ".25", "1e", "1e+2", "1,5", "}", "}x", "",
+                                              "00000000000000000001.5", "0.00000000001"};
+            snprintf(number, sizeof number, "%s", odd[pick(sizeof odd / sizeof *odd)]);
+            break;
+        }
+        default: snprintf(number, sizeof number, "%.*f", pick(2) ? 6 : 3, value); break;
+        }
+        if (pick(3) == 0) line += pick(16) ? "-" : "+";
+        line += number;
+        static const char* const after[] = {" ,", "\t,", ";", "x,", "", "\r,"};
+        line += pick(8) ? "," : after[pick(sizeof after / sizeof *after)];
+    }
+    switch (pick(40)) {
+    case 0: line += std::string(260, ' '); break;  // past the line limit
+    case 4:  // a line end at and around the limit, after blanks or after the last comma
+    case 5:
+        if (line.size() < 240) {
+            const std::string blanks(250 + pick(8) - line.size(), ' ');
+            line = pick(2) ? line + blanks : blanks + line;
+        }
+        break;
+    case 1: line += '\0'; break;
+    case 2: line += " // }"; break;
+    case 3: line += "\r"; break;
+    }
+    return line + (pick(50) ? "\n" : "");
+}
+
+// Per line its values and, last, 1 where the line would end a block: a '}' before any NUL.
+// The quick way takes no such line.
+std::vector<std::vector<double>> values_read(const std::string& text, int count, bool quick,
+                                             int* quick_lines) {
+    std::vector<std::vector<double>> lines;
+    FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    glm_reader reader;
+    glm_reader_open(&reader, f);
+    *quick_lines = 0;
+    for (;;) {
+        std::vector<double> values(count + 1, -7.0);
+        values[count] = 0;
+        if (quick && glm_reader_next_plain(&reader, values.data(), count)) {
+            ++*quick_lines;
+        } else {
+            const char* line;
+            size_t length;
+            if (!glm_reader_next(&reader, &line, &length)) break;
+            glm_fields(line, line + length, values.data(), count);
+            const std::string text_of_line(line, strnlen(line, length));
+            values[count] = text_of_line.find('}') != std::string::npos;
+        }
+        lines.push_back(values);
+    }
+    glm_reader_close(&reader);
+    fclose(f);
+    return lines;
+}
+
+// The quick way through plain lines reads the same lines and the same values, to the
+// bit, as the line reader and field parser; over more than one buffer fill, so that lines
+// also break at the buffer's end.
+TEST(GlmReader, QuickLinesGiveWhatTheGeneralReaderGives) {
+    std::mt19937 random(1311);
+    std::string text;
+    while (text.size() < (size_t{5} << 19)) text += random_line(random);
+    for (int count : {2, 3}) {
+        int quick = 0, general = 0;
+        const auto expected = values_read(text, count, false, &general);
+        const auto got = values_read(text, count, true, &quick);
+        ASSERT_EQ(got.size(), expected.size()) << count;
+        for (size_t i = 0; i < got.size(); ++i)
+            for (int k = 0; k <= count; ++k)
+                ASSERT_EQ(std::memcmp(&got[i][k], &expected[i][k], sizeof(double)), 0)
+                    << "line " << i << " value " << k << ": " << got[i][k] << " for " << expected[i][k];
+        // Both ways were taken often.
+        EXPECT_GT(quick, static_cast<int>(got.size() / 10)) << count;
+        EXPECT_GT(static_cast<int>(got.size()) - quick, static_cast<int>(got.size() / 10)) << count;
     }
 }
 

@@ -3,7 +3,10 @@
 // missing files, reused slots, pool growth and animation frame files.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/model_loader.h"
 #include "core/object_table.h"
@@ -147,6 +150,71 @@ TEST_F(ModelLoader, BlankLinesInsideABlockAreVertices) {
     EXPECT_EQ(mesh_bounds[206][1].min[0], 0.0f);
 }
 
+// Block lines in every form the reader takes, the same lines in all three blocks: each
+// line's stored position, normal and texture coordinates, pinned as floats so that a
+// faster reader is held to them bit for bit.
+TEST_F(ModelLoader, EveryBlockLineFormStoresItsPinnedFloats) {
+    const float inf = HUGE_VALF;
+    struct vertex_values {
+        float x, y, z;
+    };
+    const struct {
+        std::string line;
+        std::vector<vertex_values> vertices;  // the line pieces it gives
+    } cases[] = {
+        {"35.349998, -0.000001, 0.707107,\n", {{0x1.1accccp+5f, -0x1.0c6f7ap-20f, 0x1.6a09eep-1f}}},
+        {"  -1.000000,0.000000,1.000000,\r\n", {{-1, 0, 1}}},
+        {"1,5, 2,5, 3,5,\n", {{1, 5, 2}}},  // comma decimals: each comma ends a field
+        {"2.5.5, +.5, 1e1,\n", {{2.5f, 0.5f, 10}}},
+        {"0x10, -.5e1, 5.,\n", {{16, -5, 5}}},
+        {"-12.75e+1,+.25E-2,  -.125,\n", {{-0x1.fep+6f, 0x1.47ae14p-9f, -0x1p-3f}}},
+        {" 1 , 2 ,3\n", {{1, 2, 3}}},
+        {"1\t,\t2,\t3,\r\n", {{1, 2, 3}}},
+        {"1.5 2.5, 3\n", {{1.5f, 3, 0}}},  // one number per field
+        {"7abc,8;,9\n", {{7, 8, 9}}},
+        {"x,7,,\n", {{0, 7, 0}}},
+        {",,,\n", {{0, 0, 0}}},
+        {"1, 2\n", {{1, 2, 0}}},
+        {"\n", {{0, 0, 0}}},
+        {"0.1, 0.2, 0.3,\n", {{0x1.99999ap-4f, 0x1.99999ap-3f, 0x1.333334p-2f}}},
+        {"inf, -inf, 1e39,\n", {{inf, -inf, inf}}},
+        {"1e-50, -0, 4.9e-324,\n", {{0, -0.0f, 0}}},
+        {"3.4028235e38, 1.17549435e-38, -35.349998,\n",
+         {{0x1.fffffep+127f, 0x1p-126f, -0x1.1accccp+5f}}},
+        // Through a double: 2^53 + 1 and 2^24 + 1 round to even, and a value just above
+        // a float halfway point rounds twice, down to 1.
+        {"9007199254740993, 16777217, 1.00000005960464477539062500001,\n",
+         {{0x1p+53f, 0x1p+24f, 1}}},
+        {std::string("1,2,3,\0}\n", 9), {{1, 2, 3}}},  // a NUL hides the '}'
+        // A line is read 254 characters at a time.
+        {"1," + std::string(260, ' ') + "2, 3,\n", {{1, 0, 0}, {2, 3, 0}}},
+    };
+    std::string lines;
+    std::vector<vertex_values> expected;
+    for (const auto& c : cases) {
+        lines += c.line;
+        expected.insert(expected.end(), c.vertices.begin(), c.vertices.end());
+    }
+    while (expected.size() % 3 != 0) {
+        lines += "0,0,0,\n";
+        expected.push_back({0, 0, 0});
+    }
+    write("forms.glm", "f_coords[] = {\n" + lines + "};\nf_normals[] = {\n" + lines +
+                           "};\nf_texcoords[] = {\n" + lines + "};\n");
+    ASSERT_EQ(glm_load("forms.glm", 221), 1);
+    const int triangles = static_cast<int>(expected.size() / 3);
+    ASSERT_EQ(mesh_record[221][1].last_triangle - mesh_record[221][1].first_triangle + 1, triangles);
+    const auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const vertex_values& e = expected[i];
+        const float* f = vertex(221, 1, static_cast<int>(i / 3), static_cast<int>(i % 3));
+        const float want[8] = {e.x, e.y, e.x, e.y, e.z, e.x, e.y, e.z};  // u v nx ny nz x y z
+        for (int k = 0; k < 8; ++k)
+            EXPECT_TRUE(same(f[k], want[k])) << "vertex " << i << " value " << k << ": "
+                                             << std::hexfloat << f[k] << " for " << want[k];
+    }
+}
+
 // Without a texture-coordinate block the triangles keep what the pool held; a block
 // opener on a '}' line starts the next block; end of file closes an open block.
 TEST_F(ModelLoader, MissingBlocksOpenersOnCloseLinesAndEndOfFile) {
@@ -203,11 +271,26 @@ TEST_F(ModelLoader, ModelFolderAndBackslashesInNames) {
     tree.write("DATA/glm/sub/d.glm", glm_mesh(1, 4));
     ASSERT_EQ(glm_load("sub\\d.glm", 212), 1);
     EXPECT_TRUE(mesh_holds(212, 1, 4, 1));
-    char name[256];
-    glm_name_of("a\\b\nc", name, sizeof name);
-    EXPECT_STREQ(name, "a/b");
-    glm_name_of(std::string(300, 'q').c_str(), name, sizeof name);
-    EXPECT_EQ(std::string(name), std::string(255, 'q'));
+    const struct {
+        std::string path;
+        int attempt;
+        std::string name;
+        platform_form form;
+    } cases[] = {
+        {"a\\b\nc", 0, "a/b", platform_linux},
+        {"a\\b\nc", 1, "../DATA/glm/a/b", platform_linux},
+        {std::string(300, 'q'), 0, std::string(255, 'q'), platform_linux},
+        {std::string(300, 'q'), 1, "../DATA/glm/" + std::string(243, 'q'), platform_linux},
+        // The Windows program keeps the name's backslashes and looks in ..\DATA\glm\.
+        {"a\\b\nc", 0, "a\\b", platform_windows},
+        {"a\\b\nc", 1, "..\\DATA\\glm\\a\\b", platform_windows},
+        {std::string(300, 'q'), 1, "..\\DATA\\glm\\" + std::string(243, 'q'), platform_windows},
+    };
+    for (const auto& c : cases) {
+        char name[256];
+        glm_model_path(c.path.c_str(), c.attempt, name, sizeof name, c.form);
+        EXPECT_EQ(std::string(name), c.name) << c.path.substr(0, 8) << " " << c.attempt << " " << int(c.form);
+    }
 }
 
 // A reloaded slot starts without the old model's per-mesh alpha, textures and outline
