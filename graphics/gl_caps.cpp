@@ -263,6 +263,12 @@ void caps_flags_store(const capability_flags& f) {
     texture_units = f.texture_units;
 }
 
+int max_texture_units_read() {
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
+    return units;
+}
+
 }  // namespace
 
 #ifdef _WIN32
@@ -279,11 +285,7 @@ gl_extension_flags gl_extensions_read(bool loader_ok) {
     gl_entry_fetch(gl_entry_pn_triangles);
     e.pn_entry_found = glPNTrianglesiATI != nullptr;
     gl_entry_stub_missing();
-    if (e.multitexture) {
-        GLint units = 0;
-        glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
-        e.max_texture_units = units;
-    }
+    if (e.multitexture) e.max_texture_units = max_texture_units_read();
     return e;
 }
 
@@ -316,11 +318,7 @@ gl_extension_flags gl_extensions_read(bool loader_ok) {
     e.depth_texture = GLEW_ARB_depth_texture;
     e.shadow = GLEW_ARB_shadow;
     e.swap_control = GLXEW_SGI_swap_control;
-    if (e.multitexture) {
-        GLint units = 0;
-        glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
-        e.max_texture_units = units;
-    }
+    if (e.multitexture) e.max_texture_units = max_texture_units_read();
     return e;
 }
 
