@@ -2,8 +2,10 @@
 // playing the show from the Windows data tree (make_data_tree --gzip-exe): its start-up
 // and capability-report bytes in the Windows form, a drawn frame, the show's music
 // opened and played through MCI and rendered, requests through engine.in (MA and ZA,
-// and a packed model that our gzip.exe expands), and the end by LA and by Escape. One fresh Wine prefix serves the program's tests; ALSA writes the
-// music it is given into a file instead of a sound card.
+// and a packed model that our gzip.exe expands), and the end by LA and by Escape. One
+// fresh Wine prefix serves the program's tests; ALSA writes the music it is given into a
+// file instead of a sound card. The tests wait for lines, files and the exit, and count
+// the program's frames through engine.in, so a busy machine only makes them slower.
 //
 // Skipped when the Windows program or Wine is missing, unless ENGINE_WIN32_REQUIRED=1
 // (the test command sets it), and in the sanitizer build, which adds nothing to a
