@@ -16,7 +16,7 @@ const std::string tool = std::string(ENGINE_BUILD_DIR) + "/tools/gzip_tool";
 int run(const temp_tree& tree, const std::vector<std::string>& words, const std::string& binary = tool) {
     engine_process process;
     if (!process.start(tree.bin(), words, binary)) return -1;
-    return process.wait_exit(60);
+    return process.wait_exit();
 }
 
 // gzip itself, through the shell, in the tree's bin folder.

@@ -2,8 +2,10 @@
 // playing the show from the Windows data tree (make_data_tree --gzip-exe): its start-up
 // and capability-report bytes in the Windows form, a drawn frame, the show's music
 // opened and played through MCI and rendered, requests through engine.in (MA and ZA,
-// and a packed model that our gzip.exe expands), and the end by LA and by Escape. One fresh Wine prefix serves the program's tests; ALSA writes the
-// music it is given into a file instead of a sound card.
+// and a packed model that our gzip.exe expands), and the end by LA and by Escape. One
+// fresh Wine prefix serves the program's tests; ALSA writes the music it is given into a
+// file instead of a sound card. The tests wait for lines, files and the exit, and count
+// the program's frames through engine.in, so a busy machine only makes them slower.
 //
 // Skipped when the Windows program or Wine is missing, unless ENGINE_WIN32_REQUIRED=1
 // (the test command sets it), and in the sanitizer build, which adds nothing to a
@@ -19,13 +21,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/console.h"
@@ -34,8 +35,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-using clock_type = std::chrono::steady_clock;
 
 std::string env_or(const char* name, const std::string& fallback) {
     const char* value = std::getenv(name);
@@ -46,17 +45,6 @@ std::string first_existing(const std::vector<std::string>& paths) {
     for (const auto& p : paths)
         if (access(p.c_str(), X_OK) == 0) return p;
     return "";
-}
-
-// Waits, polling, until `ready` holds or `seconds` have passed; the result of `ready`.
-template <typename Ready>
-bool wait_until(Ready ready, double seconds) {
-    const auto end = clock_type::now() + std::chrono::duration<double>(seconds);
-    while (!ready()) {
-        if (clock_type::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -73,11 +61,10 @@ struct win32_run {
 win32_run run;
 
 // Runs a program to its end with its output gathered; the exit status or -1.
-int program_run(const std::string& binary, const std::vector<std::string>& words, double seconds,
-                std::string* output = nullptr) {
+int program_run(const std::string& binary, const std::vector<std::string>& words, std::string* output = nullptr) {
     engine_process process;
     if (!process.start(run.wine_dir.empty() ? "/tmp" : run.wine_dir, words, binary)) return -1;
-    const int status = process.wait_exit(seconds);
+    const int status = process.wait_exit();
     if (output) *output = process.output;
     return status;
 }
@@ -128,20 +115,20 @@ protected:
         setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
         setenv("WINEDEBUG", "-all", 1);
         std::string log;
-        if (program_run(run.wine64, {"wineboot", "-i"}, 300, &log) != 0 ||
-            program_run(run.wineserver, {"-w"}, 120) != 0) {
+        if (program_run(run.wine64, {"wineboot", "-i"}, &log) != 0 ||
+            program_run(run.wineserver, {"-w"}) != 0) {
             run.missing = "the Wine prefix could not be made " + log;
             return;
         }
 
         run.tree = new temp_tree();
-        if (program_run(run.make_data_tree, {"--gzip-exe", run.gzip_exe, run.tree->root}, 300, &log) != 0)
+        if (program_run(run.make_data_tree, {"--gzip-exe", run.gzip_exe, run.tree->root}, &log) != 0)
             run.missing = "make_data_tree failed: " + log;
     }
 
     static void TearDownTestSuite() {
         if (!run.wine_dir.empty()) {
-            program_run(run.wineserver, {"-k"}, 60);
+            program_run(run.wineserver, {"-k"});
             std::error_code ignored;
             fs::remove_all(run.wine_dir, ignored);
         }
@@ -348,15 +335,25 @@ mci_call mci_call_find(const std::string& trace, const std::vector<std::string>&
 // Bytes of the rendered audio from `offset` on that are not zero (silence is zero bytes
 // in every sample format).
 long audio_sound_bytes(size_t offset) {
-    const std::string bytes = file_read(run.audio());
+    std::ifstream in(run.audio(), std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
     long sound = 0;
-    for (size_t i = offset; i < bytes.size(); ++i) sound += bytes[i] != 0;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        for (std::streamsize i = 0; i < in.gcount(); ++i) sound += buffer[i] != 0;
+    }
     return sound;
 }
 
+size_t audio_size() {
+    std::error_code failed;
+    const auto size = fs::file_size(run.audio(), failed);
+    return failed ? 0 : static_cast<size_t>(size);
+}
+
 // Writes a request so that it is complete when it first exists as engine.in, then waits
-// until the engine has taken it.
-bool request_send(const std::string& text) {
+// until the engine has taken it (false when the program ended first).
+bool request_send(engine_process& engine, const std::string& text) {
     const std::string in = run.tree->path("bin/engine.in");
     const std::string tmp = in + ".tmp";
     FILE* f = std::fopen(tmp.c_str(), "wb");
@@ -364,7 +361,26 @@ bool request_send(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
     if (std::rename(tmp.c_str(), in.c_str()) != 0) return false;
-    return wait_until([&] { return !fs::exists(in); }, 60);
+    return engine.wait_for_file_gone(in);
+}
+
+// The program takes at most one request per frame, at the frame's start: once a request
+// is taken, every frame before that one is on the screen, and every MCI call made in
+// them is in the trace. A distance question that changes nothing is the tick of that
+// clock.
+bool frame_passed(engine_process& engine) {
+    return request_send(engine, "DB\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n");
+}
+
+// Repeats the check after each frame until it holds (true) or the program has ended
+// (false): the show's own clock decides when its music and its scenes come, never the
+// test.
+template <typename Check>
+bool each_frame_until(engine_process& engine, Check check) {
+    while (!check()) {
+        if (!frame_passed(engine)) return check();
+    }
+    return true;
 }
 
 }  // namespace
@@ -378,7 +394,7 @@ TEST_F(Win32Program, StartsPlaysTheShowWithMusicAnswersRequestsAndEndsWithLA) {
 
     // Start-up and the capability report, byte for byte in the Windows form.
     const std::string count_line = "texturak szama: " + std::to_string(gl.units) + "\r\n";
-    ASSERT_TRUE(engine.wait_for_output(count_line, 240)) << engine.output;
+    ASSERT_TRUE(engine.wait_for_output(count_line)) << engine.output;
     EXPECT_EQ(engine.output.find("\033["), std::string::npos) << "colour bytes in the output";
     std::string failed;
     const size_t report_at = fragments_end(engine.output, startup_fragments(gl), &failed);
@@ -390,28 +406,27 @@ TEST_F(Win32Program, StartsPlaysTheShowWithMusicAnswersRequestsAndEndsWithLA) {
     // the alias of slot 1 and played, both answered 0 by MCI, and sound rendered from
     // then on.
     mci_call open, play;
-    const bool music = wait_until(
-        [&] {
-            const std::string trace = file_read(trace_path);
-            open = mci_call_find(trace, {"open ", "zolk_zorezuda.mp3", " type MPEGVideo alias 1\""});
-            if (open.result < 0) return false;
-            play = mci_call_find(trace, {"L\"play 1\""}, open.at);
-            return play.result >= 0;
-        },
-        240);
-    ASSERT_TRUE(music) << file_read(trace_path).substr(0, 4000);
+    const bool music = each_frame_until(engine, [&] {
+        const std::string trace = file_read(trace_path);
+        open = mci_call_find(trace, {"open ", "zolk_zorezuda.mp3", " type MPEGVideo alias 1\""});
+        if (open.result < 0) return false;
+        play = mci_call_find(trace, {"L\"play 1\""}, open.at);
+        return play.result >= 0;
+    });
+    ASSERT_TRUE(music) << file_read(trace_path).substr(0, 4000) << "\n" << engine.output;
     EXPECT_EQ(open.result, 0);
     EXPECT_EQ(play.result, 0);
-    const size_t heard_from = file_read(run.audio()).size();
-    EXPECT_TRUE(wait_until([&] { return audio_sound_bytes(heard_from) > 20000; }, 120)) << "no sound rendered";
+    const size_t heard_from = audio_size();
+    EXPECT_TRUE(each_frame_until(engine, [&] { return audio_sound_bytes(heard_from) > 20000; }))
+        << "no sound rendered";
 
     // A frame of the show, past the loading screen.
-    EXPECT_TRUE(wait_until([] { return lit_share() > 0.1; }, 240)) << "the screen stays black";
+    EXPECT_TRUE(each_frame_until(engine, [] { return lit_share() > 0.1; })) << "the screen stays black";
 
     // The command files, with CR LF line ends: the Windows program reads engine.in in
     // text mode and writes engine.out in binary mode.
-    ASSERT_TRUE(request_send("MA\r\n500\r\n1.5\r\n2\r\n-3\r\n"));
-    ASSERT_TRUE(request_send("ZA\r\n500\r\n"));
+    ASSERT_TRUE(request_send(engine, "MA\r\n500\r\n1.5\r\n2\r\n-3\r\n"));
+    ASSERT_TRUE(request_send(engine, "ZA\r\n500\r\n"));
     EXPECT_EQ(file_read(run.tree->path("bin/engine.out")), "1.500000\n2.000000\n-3.000000\n");
 
     // A model shipped as a plain .pak under a name with a blank: the program starts our
@@ -420,17 +435,18 @@ TEST_F(Win32Program, StartsPlaysTheShowWithMusicAnswersRequestsAndEndsWithLA) {
     const std::string model = file_read(run.tree->path("DATA/glm/meteor.glm"));
     ASSERT_FALSE(model.empty());
     run.tree->write("DATA/glm/proba gomb.glm.pak", model);
-    ASSERT_TRUE(request_send("BA\r\n..\\DATA\\glm\\meteor.glm\r\n501\r\n"));
-    ASSERT_TRUE(request_send("BA\r\n..\\DATA\\glm\\proba gomb.glm\r\n500\r\n"));
-    ASSERT_TRUE(request_send("MA\r\n501\r\n1.5\r\n2\r\n-3\r\n"));
-    ASSERT_TRUE(request_send("TA\r\n500\r\n501\r\n"));
+    ASSERT_TRUE(request_send(engine, "BA\r\n..\\DATA\\glm\\meteor.glm\r\n501\r\n"));
+    ASSERT_TRUE(request_send(engine, "BA\r\n..\\DATA\\glm\\proba gomb.glm\r\n500\r\n"));
+    ASSERT_TRUE(request_send(engine, "MA\r\n501\r\n1.5\r\n2\r\n-3\r\n"));
+    ASSERT_TRUE(request_send(engine, "TA\r\n500\r\n501\r\n"));
     EXPECT_EQ(file_read(run.tree->path("bin/engine.out")), "1\n");
     const std::string pak = run.tree->path("DATA/glm/proba gomb.glm.pak");
     EXPECT_EQ(file_read(pak).substr(0, 2), "\x1f\x8b");
     EXPECT_EQ(std::system(("gzip -dc '" + pak + "' > '" + run.wine_dir + "/unpacked'").c_str()), 0);
     EXPECT_TRUE(file_read(run.wine_dir + "/unpacked") == model) << "the packed .pak is not the model";
-    // The expanded copy is dropped a frame later; no .gz is left behind.
-    EXPECT_TRUE(wait_until([&] { return !run.tree->exists("DATA/glm/proba gomb.glm"); }, 60));
+    // A frame deletes one expanded copy: this one goes within the frames that follow,
+    // and no .gz is left behind.
+    EXPECT_TRUE(each_frame_until(engine, [] { return !run.tree->exists("DATA/glm/proba gomb.glm"); }));
     EXPECT_FALSE(run.tree->exists("DATA/glm/proba gomb.glm.gz"));
 
     // LA ends the program with status 0 and leaves its request in place.
@@ -438,7 +454,7 @@ TEST_F(Win32Program, StartsPlaysTheShowWithMusicAnswersRequestsAndEndsWithLA) {
     ASSERT_NE(f, nullptr);
     std::fputs("LA\r\n", f);
     std::fclose(f);
-    EXPECT_EQ(engine.wait_exit(120), 0);
+    EXPECT_EQ(engine.wait_exit(), 0);
     EXPECT_EQ(file_read(run.tree->path("bin/engine.in")), "LA\r\n");
     const size_t tail = engine.output.size() < shutdown_lines.size() ? 0 : engine.output.size() - shutdown_lines.size();
     EXPECT_EQ(engine.output.substr(tail), shutdown_lines);
@@ -447,14 +463,14 @@ TEST_F(Win32Program, StartsPlaysTheShowWithMusicAnswersRequestsAndEndsWithLA) {
 TEST_F(Win32Program, EscapeEndsTheShow) {
     engine_process engine;
     ASSERT_TRUE(win32_start(engine, run.wine_dir + "/mci-trace-escape.txt"));
-    ASSERT_TRUE(wait_until([] { return lit_share() > 0.1; }, 240)) << engine.output;
+    ASSERT_TRUE(each_frame_until(engine, [] { return lit_share() > 0.1; })) << engine.output;
     // The program polls the key's state once a frame: the key stays down until it ends.
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     const KeyCode escape = XKeysymToKeycode(display, XStringToKeysym("Escape"));
     XTestFakeKeyEvent(display, escape, True, 0);
     XFlush(display);
-    const int status = engine.wait_exit(120);
+    const int status = engine.wait_exit();
     XTestFakeKeyEvent(display, escape, False, 0);
     XFlush(display);
     XCloseDisplay(display);

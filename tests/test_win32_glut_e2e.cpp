@@ -49,7 +49,7 @@ int program_run(const std::string& dir, const std::string& binary, const std::ve
                 std::string* out = nullptr) {
     engine_process process;
     if (!process.start(dir, words, binary)) return -1;
-    const int status = process.wait_exit(300);
+    const int status = process.wait_exit();
     if (out) *out = process.output;
     return status;
 }
