@@ -13,6 +13,7 @@
 #include "core/cpu_dispatch.h"
 #include "core/engine_state.h"
 #include "core/input.h"
+#include "core/platform_form.h"
 #include "core/triangle_pool.h"
 #include "graphics/gl_caps.h"
 #include "graphics/graphics_init.h"
@@ -129,11 +130,7 @@ void software_renderer_check() {
 // Step 17: the version label padded to 66 columns and its result word.
 void version_report() {
     console_prefix("\ng_Int:");
-#ifdef _WIN32
-    const bool windows_form = true;
-#else
-    const bool windows_form = false;
-#endif
+    const bool windows_form = platform_native == platform_windows;
     console_write_bytes(version_label(gl_strings.has_version ? gl_strings.version : nullptr, windows_form));
     if (gl_strings.has_version && gl_strings.version_number >= 1.9f) {
         console_colour(2);
