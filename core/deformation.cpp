@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/geometry.h"
+#include "core/platform_form.h"
 
 namespace {
 
@@ -291,9 +292,10 @@ float* scratch_reserve(int64_t n) {
     free(scratch_buffer);
     scratch_buffer = nullptr;
     scratch_capacity = 0;
-    // The renderer cannot draw without it: wait for memory, but not for ever.
+    // The renderer cannot draw without it: wait for memory (a second between tries on
+    // Linux, 100 ms on Windows), but not for ever.
     for (int attempt = 0; attempt < 10 && !scratch_buffer; ++attempt) {
-        if (attempt > 0) sleep(1);
+        if (attempt > 0) allocation_retry_pause();
         scratch_buffer = static_cast<float*>(malloc(static_cast<size_t>(n) * 6 * sizeof(float)));
     }
     if (scratch_buffer) scratch_capacity = n;

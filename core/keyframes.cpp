@@ -3,12 +3,11 @@
 // capture remembers its triangle count so that no blend reads past a stream.
 #include "core/keyframes.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/platform_form.h"
 #include "graphics/frame_renderer.h"
 
 namespace {
@@ -18,12 +17,13 @@ int32_t stream_lengths[model_slot_count][keyframe_frame_count][keyframe_mesh_cou
 
 bool model_valid(int model) { return model >= 0 && model < model_slot_count; }
 
-// A capture must succeed, so a failed allocation is tried again every second; after ten
-// tries the capture is given up rather than hanging the program.
+// A capture must succeed, so a failed allocation is tried again after a pause (a second
+// on Linux, 100 ms on Windows); after ten tries the capture is given up rather than
+// hanging the program.
 float* stream_alloc(size_t floats) {
     for (int attempt = 0; attempt < 10; ++attempt) {
         if (void* p = malloc(floats * sizeof(float))) return static_cast<float*>(p);
-        sleep(1);
+        allocation_retry_pause();
     }
     return nullptr;
 }

@@ -10,6 +10,7 @@
 
 #include "core/deformation.h"
 #include "core/object_table.h"
+#include "core/platform_form.h"
 #include "graphics/graphics_init.h"
 #include "model_fixtures.h"
 
@@ -247,4 +248,13 @@ TEST_F(Deformation, ScratchBufferGrowsAndIsKept) {
     scratch_buffer_free();
     EXPECT_NE(scratch_reserve(10), nullptr);
     scratch_buffer_free();
+}
+
+TEST(AllocationRetryPause, ASecondOnLinuxATenthOfASecondOnWindows) {
+    // The scratch buffer and the keyframe streams wait this long between two tries.
+    const struct {
+        platform_form form;
+        unsigned milliseconds;
+    } cases[] = {{platform_linux, 1000u}, {platform_windows, 100u}};
+    for (const auto& c : cases) EXPECT_EQ(allocation_retry_pause_ms(c.form), c.milliseconds) << int(c.form);
 }
