@@ -48,6 +48,7 @@ extern uint8_t cel_shading_on;
 extern const uint8_t banner_suppressed;
 extern const uint8_t desktop_fullscreen;
 extern const uint8_t clear_on_create;
+extern const uint8_t truform_helper_on;  // Windows: TruformTurnOn.exe before glutInit
 extern bool glut_started;  // glutInit has run: GLUT may be called at shutdown
 
 // ---------------------------------------------------------------------------

@@ -37,6 +37,7 @@ uint8_t cel_shading_on = 1;
 const uint8_t banner_suppressed = 1;
 const uint8_t desktop_fullscreen = 0;
 const uint8_t clear_on_create = 0;
+const uint8_t truform_helper_on = 0;
 bool glut_started = false;
 
 namespace {
@@ -289,6 +290,13 @@ int engine_main(int argc, char** argv) {
     outline_range *= 4.0f;
 
     engine_line("PRE_g_Init... ");
+#ifdef _WIN32
+    // The driver-settings helper of the Windows program; its switch is off in every build.
+    if (truform_helper_on) {
+        engine_line("A Grafikus gyorsito hardverbeallitasainak optimizalasa... ");
+        truform_helper_run();
+    }
+#endif
     int glut_argc = 0;
     glutInit(&glut_argc, nullptr);
     glut_started = true;
