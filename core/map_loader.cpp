@@ -25,7 +25,7 @@ int32_t water_frame_slots[8];
 
 namespace {
 
-constexpr int path_size = 256;           // 255 characters and the terminator
+constexpr int path_size = map_path_size;
 constexpr int object_line_max = 8189;    // characters of a grid line that are read
 constexpr int model_name_max = 239;      // "..\DATA\glm\" + name + ".glm" fits 255
 constexpr int height_header_size = 26;   // through the height field at offset 22
@@ -33,12 +33,6 @@ constexpr int colour_header_size = 14;   // through the data offset at offset 10
 
 uint8_t water_frames_registered = 0;
 
-// "../DATA/map/<name>/<file>"; 0 when the name is missing or the path would not fit.
-int map_file_path(const char* name, const char* file, char* path) {
-    if (!name) return 0;
-    const int n = snprintf(path, path_size, "../DATA/map/%s/%s", name, file);
-    return n > 0 && n < path_size;
-}
 
 uint32_t u32_at(const uint8_t* b, int at) {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
@@ -144,6 +138,13 @@ void object_grid_read(FILE* file) {
 }
 
 }  // namespace
+
+int map_file_path(const char* name, const char* file, char* path, platform_form form) {
+    if (!name) return 0;
+    const char* format = form == platform_windows ? "..\\DATA\\map\\%s\\%s" : "../DATA/map/%s/%s";
+    const int n = snprintf(path, map_path_size, format, name, file);
+    return n > 0 && n < map_path_size;
+}
 
 void map_load_terrain(const char* name) {
     char height_path[path_size], colour_path[path_size];

@@ -5,6 +5,13 @@
 #include <cstdint>
 
 #include "core/engine_state.h"
+#include "core/platform_form.h"
+
+// A map file's path: "../DATA/map/<name>/<file>" (Linux) or "..\DATA\map\<name>\<file>"
+// (Windows) into `path` of map_path_size bytes; 0 when the name is missing or the path
+// would not fit.
+constexpr int map_path_size = 256;
+int map_file_path(const char* name, const char* file, char* path, platform_form form = platform_native);
 
 // Loads the height and colour images of the map folder "../DATA/map/<name>" into the
 // terrain grid and sets map_loaded; a map that is not there changes nothing.

@@ -166,6 +166,32 @@ TEST_F(map_loader, TheLargestMapTheGridHoldsLoads) {
     EXPECT_EQ(cell(1023, 1).red, uint8_t(1023 + 1));
 }
 
+// The Windows program spells the map folder with backslashes; a path that would not fit
+// 255 characters is refused rather than cut to another file.
+TEST(map_file_path, FormsAndLimits) {
+    const struct {
+        const char* name;
+        platform_form form;
+        int ok;
+        std::string path;
+    } cases[] = {
+        {"mars", platform_linux, 1, "../DATA/map/mars/hma1.dat"},
+        {"mars", platform_windows, 1, "..\\DATA\\map\\mars\\hma1.dat"},
+        {nullptr, platform_linux, 0, ""},
+    };
+    for (const auto& c : cases) {
+        char path[map_path_size] = "";
+        EXPECT_EQ(map_file_path(c.name, "hma1.dat", path, c.form), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(std::string(path), c.path);
+        }
+    }
+    const std::string longest(map_path_size - 1 - strlen("../DATA/map//hma1.dat"), 'n');
+    char path[map_path_size];
+    EXPECT_EQ(map_file_path(longest.c_str(), "hma1.dat", path, platform_linux), 1);
+    EXPECT_EQ(map_file_path((longest + "n").c_str(), "hma1.dat", path, platform_linux), 0);
+}
+
 TEST_F(map_loader, RefusedMapFilesChangeNothing) {
     const pixel_of grey = [](int, int) { return pixel{140, 1, 2}; };
     const std::string good = map_image(4, 4, grey);
