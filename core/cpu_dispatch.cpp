@@ -1,11 +1,10 @@
 // Start of a processor-specific build of the engine and the driver-settings helper.
 // Every build ships with the switch off, so the program always goes on as the build that
-// was started. Programs are started from an argument vector, never through a shell
-// (posix_spawn on Linux, CreateProcess through program_run on Windows). The Windows
-// program adds the registry's processor name to the CPU text.
+// was started. Programs are started from an argument vector through program_run of
+// core/files.h, never through a shell. The Windows program adds the registry's
+// processor name to the CPU text.
 #include "core/cpu_dispatch.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,12 +18,6 @@
 
 #ifdef _WIN32
 #include "platform/win32/display_services.h"
-#else
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 #endif
 
 const uint8_t cpu_dispatch_off = 1;
@@ -95,27 +88,6 @@ constexpr cpu_word cpu_words[] = {
     {"Joshua", flag_mmx}, {"Samuel", flag_mmx}, {"GenuineTMx86", flag_mmx}, {"TMx86", flag_mmx},
     {"Transmeta", flag_mmx}, {"Crusoe", flag_mmx},
 };
-
-#ifndef _WIN32
-// Starts `path` with the words of argv and waits for it: 0 when it ran, 1 when it could
-// not be started.
-int program_run(const char* path, char* const* argv) {
-    pid_t pid = 0;
-    if (posix_spawn(&pid, path, nullptr, nullptr, argv, environ) != 0) return 1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) break;
-    }
-    return 0;
-}
-#endif
-
-bool file_opens(const char* path) {
-    FILE* file = fopen(path, "r");
-    if (!file) return false;
-    fclose(file);
-    return true;
-}
 
 void start_line_write(const char* tag) {
     char text[160];
@@ -202,20 +174,15 @@ int cpu_build_choose(const cpu_class_flags& flags, bool (*present)(const char* f
     return -1;
 }
 
-bool cpu_build_file_present(const char* file) { return file_opens(file); }
+bool cpu_build_file_present(const char* file) { return file_exists(file) != 0; }
 
 int cpu_build_start(const char* file) {
-#ifdef _WIN32
-    // CreateProcess takes the file from the working folder, as the probe found it.
-    const char* const argv[] = {file, "CHAIN", nullptr};
-    return ::program_run(argv) < 0 ? 1 : 0;
-#else
+    // The file from the working folder, as the probe found it: CreateProcess looks there
+    // for a bare name, posix_spawnp would search the command path for it.
     char path[256];
-    snprintf(path, sizeof path, "./%s", file);
-    char word[] = "CHAIN";
-    char* argv[] = {const_cast<char*>(file), word, nullptr};
-    return program_run(path, argv);
-#endif
+    snprintf(path, sizeof path, "%s%s", platform_native == platform_windows ? "" : "./", file);
+    const char* const argv[] = {path, "CHAIN", nullptr};
+    return program_run(argv) < 0 ? 1 : 0;
 }
 
 void cpu_text_append(char* text, const char* addition) {
@@ -252,13 +219,7 @@ void truform_helper_run() {
     char path[64];
     snprintf(path, sizeof path, "%sTruformTurnOn.exe",
              data_folder_prefix(platform_native, data_folder_config));
-    if (!file_opens(path)) return;
-#ifdef _WIN32
+    if (!file_exists(path)) return;
     const char* const argv[] = {path, nullptr};
-    ::program_run(argv);
-#else
-    char word0[] = "TruformTurnOn.exe";
-    char* argv[] = {word0, nullptr};
-    program_run(path, argv);
-#endif
+    program_run(argv);
 }

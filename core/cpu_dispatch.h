@@ -60,8 +60,9 @@ bool cpu_build_file_present(const char* file);
 // Steps 3 and 4 of the dispatch for a CPU text: ends the process (status 0) after the
 // chosen build has run; returns when nothing was started.
 void cpu_dispatch_from_text(const char* text);
-// Runs ./file with the one word CHAIN and waits for it. 0 when it ran, 1 when it could
-// not be started. No shell is involved.
+// Runs ./file with the one word CHAIN through program_run and waits for it. 0 when it
+// ran, 1 when it could not be started (or, as program_run reads it, ended by a signal).
+// No shell is involved.
 int cpu_build_start(const char* file);
 
 // Runs ../DATA/config/TruformTurnOn.exe (..\DATA\config\ on Windows) and waits for
