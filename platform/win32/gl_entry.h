@@ -13,7 +13,6 @@ enum gl_entry_group : unsigned {
     gl_entry_buffers = 2u,       // glGenBuffersARB, glBindBufferARB, glBufferDataARB, glDeleteBuffersARB
     gl_entry_shaders = 4u,       // the eight shader-object entry points
     gl_entry_pn_triangles = 8u,  // glPNTrianglesiATI, glPNTrianglesfATI
-    gl_entry_all = 15u,
 };
 
 // Fetches every entry point of the groups; returns the groups whose entry points were

@@ -1,6 +1,6 @@
 // The extension entry points of the Windows program and their loading through
-// wglGetProcAddress, the extension string read once, and the answers our GL/glew.h and
-// GL/glx.h give the engine in place of GLEW and GLX.
+// wglGetProcAddress, the extension string read once, and the answer our GL/glx.h gives
+// the engine in place of GLX.
 #include "platform/win32/gl_entry.h"
 
 #include <windows.h>
@@ -9,8 +9,6 @@
 
 #include <cstdlib>
 #include <cstring>
-
-#include "graphics/gl_caps.h"
 
 PFNGLACTIVETEXTUREARBPROC glActiveTextureARB = nullptr;
 PFNGLCLIENTACTIVETEXTUREARBPROC glClientActiveTextureARB = nullptr;
@@ -32,15 +30,6 @@ PFNGLLINKPROGRAMARBPROC glLinkProgramARB = nullptr;
 PFNGLUSEPROGRAMOBJECTARBPROC glUseProgramObjectARB = nullptr;
 PFNGLPNTRIANGLESIATIPROC glPNTrianglesiATI = nullptr;
 PFNGLPNTRIANGLESFATIPROC glPNTrianglesfATI = nullptr;
-
-bool GLEW_ARB_multitexture = false;
-bool GLEW_ARB_vertex_buffer_object = false;
-bool GLEW_ARB_shader_objects = false;
-bool GLEW_ARB_vertex_shader = false;
-bool GLEW_ARB_fragment_shader = false;
-bool GLEW_ATI_pn_triangles = false;
-bool GLEW_ARB_depth_texture = false;
-bool GLEW_ARB_shadow = false;
 
 namespace {
 
@@ -124,21 +113,6 @@ const char* gl_extension_string() {
         memcpy(extensions_copy, text, length + 1);
     }
     return extensions_copy ? extensions_copy : "";
-}
-
-GLenum glewInit() {
-    if (!wglGetCurrentContext()) return GLEW_ERROR_NO_GL_VERSION;
-    const gl_extension_flags listed = gl_extensions_listed(gl_extension_string());
-    GLEW_ARB_multitexture = listed.multitexture;
-    GLEW_ARB_vertex_buffer_object = listed.vertex_buffer_object;
-    GLEW_ARB_shader_objects = listed.shader_objects;
-    GLEW_ARB_vertex_shader = listed.vertex_shader;
-    GLEW_ARB_fragment_shader = listed.fragment_shader;
-    GLEW_ATI_pn_triangles = listed.pn_triangles;
-    GLEW_ARB_depth_texture = listed.depth_texture;
-    GLEW_ARB_shadow = listed.shadow;
-    gl_entry_fetch(gl_entry_all);
-    return GLEW_OK;
 }
 
 void* gl_context_current() { return reinterpret_cast<void*>(wglGetCurrentContext()); }

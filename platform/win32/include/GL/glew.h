@@ -1,8 +1,7 @@
 // The Windows program's extension loader interface. Debian ships no Windows GLEW, so
-// this header gives the engine the same names it uses on Linux: the extension entry
-// points as pointers and the GLEW_* flags as bools. They are filled from the context's
-// extension string and wglGetProcAddress (platform/win32/gl_entry.cpp); an entry point
-// the driver does not offer stays null until the capability report points it at
+// this header gives the engine the same names it uses on Linux for the extension entry
+// points, as pointers. The capability report fills them through wglGetProcAddress
+// (platform/win32/gl_entry_win32.cpp) and points any that the driver does not offer at
 // gl_entry_stub. windows.h is deliberately not pulled in: its macros (near, far, min,
 // max, ERROR ...) would leak into every engine module.
 #pragma once
@@ -25,10 +24,6 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <GL/glext.h>
-
-#define GLEW_OK 0
-#define GLEW_NO_ERROR 0
-#define GLEW_ERROR_NO_GL_VERSION 1
 
 // Multitexture (six entry points, fetched together).
 extern PFNGLACTIVETEXTUREARBPROC glActiveTextureARB;
@@ -54,21 +49,6 @@ extern PFNGLUSEPROGRAMOBJECTARBPROC glUseProgramObjectARB;
 // PN triangles.
 extern PFNGLPNTRIANGLESIATIPROC glPNTrianglesiATI;
 extern PFNGLPNTRIANGLESFATIPROC glPNTrianglesfATI;
-
-// Extension flags, set from the extension string by glewInit.
-extern bool GLEW_ARB_multitexture;
-extern bool GLEW_ARB_vertex_buffer_object;
-extern bool GLEW_ARB_shader_objects;
-extern bool GLEW_ARB_vertex_shader;
-extern bool GLEW_ARB_fragment_shader;
-extern bool GLEW_ATI_pn_triangles;
-extern bool GLEW_ARB_depth_texture;
-extern bool GLEW_ARB_shadow;
-
-// Reads the current context's extension string into the flags and fetches every entry
-// point above through wglGetProcAddress (null where the driver has none). GLEW_OK, or
-// GLEW_ERROR_NO_GL_VERSION when no context is current.
-GLenum glewInit();
 
 #ifdef ENGINE_GLEW_DEFINED_APIENTRY
 #undef APIENTRY

@@ -1,5 +1,5 @@
 // The Windows program has no GLX. The one GLX call the engine makes, asking whether a
-// GL context is current, is answered from WGL (platform/win32/gl_entry.cpp).
+// GL context is current, is answered from WGL (platform/win32/gl_entry_win32.cpp).
 #pragma once
 #ifndef ENGINE_WIN32_GLX_H
 #define ENGINE_WIN32_GLX_H
