@@ -131,8 +131,7 @@ void software_renderer_check() {
 // Step 17: the version label padded to 66 columns and its result word.
 void version_report() {
     console_prefix("\ng_Int:");
-    const bool windows_form = platform_native == platform_windows;
-    console_write_bytes(version_label(gl_strings.has_version ? gl_strings.version : nullptr, windows_form));
+    console_write_bytes(version_label(gl_strings.has_version ? gl_strings.version : nullptr, platform_native));
     if (gl_strings.has_version && gl_strings.version_number >= 1.9f) {
         console_colour(2);
         console_write("  [");
@@ -180,9 +179,9 @@ const char* settings_file_path() {
 #endif
 }
 
-std::string version_label(const char* version, bool windows_form) {
+std::string version_label(const char* version, platform_form form) {
     std::string label;
-    if (windows_form) {
+    if (form == platform_windows) {
         // The Windows program's labels are plain ASCII, and a missing string reads as unknown.
         if (version && strlen(version) > 2)
             label = std::string(" Az OpenGL verzioja ") + std::string(version, 3);

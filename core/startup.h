@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/platform_form.h"
+
 // Raw values of the settings file: the low 8 bits of each of the four lines.
 struct settings_values {
     int lines_read;     // 0..4; a missing line repeats the value of the last line read
@@ -23,7 +25,7 @@ void video_preset_apply(int preset, int api_line);
 // The GL version label of the start-up report for a GL_VERSION string (null when the
 // driver gave none), padded to 66 columns, as console bytes; the Windows program has
 // its own unaccented labels.
-std::string version_label(const char* version, bool windows_form);
+std::string version_label(const char* version, platform_form form);
 // The Windows program's engine line naming the graphics API (null for values above 3)
 // and the settings that API changes: 1 and 3 lose cel shading and the screen effects,
 // 2 loses the screen effects and the outlines.

@@ -126,23 +126,23 @@ TEST(KeyboardGrab, NoDisplayLeavesTheEngineWithoutGrabOrDrain) {
 TEST(VersionLabel, FormsOfBothPrograms) {
     const struct {
         const char* version;
-        bool windows;
+        platform_form form;
         std::string label;
     } cases[] = {
-        {"2.1 Mesa 22.3.6", false, text_to_latin2(" Az OpenGL verziója 2.1")},
-        {"1.5", false, text_to_latin2(" Az OpenGL verziója 1.5")},
-        {"12", false, text_to_latin2(" Ismeretlen OpenGL verzió")},
-        {nullptr, false, text_to_latin2(" Ismeretlen OpenGL verzió?")},
-        {"2.1 Mesa 22.3.6", true, " Az OpenGL verzioja 2.1"},
-        {"12", true, " Ismeretlen OpenGL verzio"},
-        {"", true, " Ismeretlen OpenGL verzio"},
-        {nullptr, true, " Ismeretlen OpenGL verzio"},
+        {"2.1 Mesa 22.3.6", platform_linux, text_to_latin2(" Az OpenGL verziója 2.1")},
+        {"1.5", platform_linux, text_to_latin2(" Az OpenGL verziója 1.5")},
+        {"12", platform_linux, text_to_latin2(" Ismeretlen OpenGL verzió")},
+        {nullptr, platform_linux, text_to_latin2(" Ismeretlen OpenGL verzió?")},
+        {"2.1 Mesa 22.3.6", platform_windows, " Az OpenGL verzioja 2.1"},
+        {"12", platform_windows, " Ismeretlen OpenGL verzio"},
+        {"", platform_windows, " Ismeretlen OpenGL verzio"},
+        {nullptr, platform_windows, " Ismeretlen OpenGL verzio"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version ? c.version : "(none)");
         std::string want = c.label;
         want.append(66 - want.size(), ' ');
-        EXPECT_EQ(version_label(c.version, c.windows), want);
+        EXPECT_EQ(version_label(c.version, c.form), want);
     }
 }
 

@@ -14,8 +14,6 @@ gamma_ramp_active_record gamma_ramp_active = {0, 0.0f};
 
 namespace {
 
-swap_interval_proc swap_interval_entry = nullptr;
-
 constexpr size_t registry_buffer_size = 255;
 
 }  // namespace
@@ -73,7 +71,8 @@ void gamma_ramp_shutdown() {
 
 int swap_interval_apply(const char* gl_extensions, int interval) {
     if (!gl_extensions || !strstr(gl_extensions, "WGL_EXT_swap_control")) return 0;
-    swap_interval_entry = reinterpret_cast<swap_interval_proc>(wglGetProcAddress("wglSwapIntervalEXT"));
+    const auto swap_interval_entry =
+        reinterpret_cast<swap_interval_proc>(wglGetProcAddress("wglSwapIntervalEXT"));
     if (!swap_interval_entry) return 0;
     swap_interval_entry(interval);
     return 1;

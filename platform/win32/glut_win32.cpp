@@ -493,13 +493,21 @@ glut_display_mode game_mode_resolved() {
     return glut_mode_resolve(state.game_mode_request, display_mode_current());
 }
 
+// The display mode the game-mode request names, with the fields a switch to it sets
+// (the refresh rate only when the request names one); false when the display has none.
+bool game_mode_display_mode(DEVMODEA* dm) {
+    const glut_mode_request& want = state.game_mode_request;
+    if (!want.valid || !display_mode_find(want, dm)) return false;
+    dm->dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+    if (want.refresh > 0) dm->dmFields |= DM_DISPLAYFREQUENCY;
+    return true;
+}
+
 // A game mode is possible when the display offers the requested mode and the system
 // would switch to it (tested without switching).
 bool game_mode_possible() {
     DEVMODEA dm;
-    if (!state.game_mode_request.valid || !display_mode_find(state.game_mode_request, &dm)) return false;
-    dm.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
-    if (state.game_mode_request.refresh > 0) dm.dmFields |= DM_DISPLAYFREQUENCY;
+    if (!game_mode_display_mode(&dm)) return false;
     return ChangeDisplaySettingsExA(nullptr, &dm, nullptr, CDS_FULLSCREEN | CDS_TEST, nullptr) ==
            DISP_CHANGE_SUCCESSFUL;
 }
@@ -611,9 +619,7 @@ void glutGameModeString(const char* mode) { state.game_mode_request = glut_mode_
 int glutEnterGameMode() {
     if (state.window.game_mode) glutLeaveGameMode();
     DEVMODEA dm;
-    if (!state.game_mode_request.valid || !display_mode_find(state.game_mode_request, &dm)) return 0;
-    dm.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
-    if (state.game_mode_request.refresh > 0) dm.dmFields |= DM_DISPLAYFREQUENCY;
+    if (!game_mode_display_mode(&dm)) return 0;
     if (ChangeDisplaySettingsExA(nullptr, &dm, nullptr, CDS_FULLSCREEN, nullptr) != DISP_CHANGE_SUCCESSFUL)
         return 0;
     state.display_changed = true;

@@ -213,7 +213,9 @@ uint8_t processor_name_own = 0;
 char processor_name[cpu_text_size];
 int open_keys = 0;
 
-void processor_name_read(char* out, size_t out_size) {
+// The text that ProcessorNameString holds: the name set by the test, else this
+// processor's brand text.
+void processor_value_text(char* out, size_t out_size) {
     if (processor_name_own) {
         snprintf(out, out_size, "%s", processor_name);
         return;
@@ -306,7 +308,7 @@ win32_result RegQueryValueExA(win32_key key, const char* value_name, uint32_t*,
         return win32_error_file_not_found;
     }
     char text[cpu_text_size];
-    processor_name_read(text, sizeof text);
+    processor_value_text(text, sizeof text);
     // The value is stored with its terminator, as text values are.
     const uint32_t needed = static_cast<uint32_t>(strlen(text) + 1);
     if (type) *type = win32_reg_sz;
