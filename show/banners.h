@@ -2,7 +2,6 @@
 // raised as a small flame emitter.
 #pragma once
 
-constexpr int banner_count = 3;
 constexpr int banner_row_count = 4;
 
 // The picture of banner 1..3 (null outside) and the x of its column 0.

@@ -15,6 +15,7 @@
 #include "graphics/overlay_layers.h"
 #include "graphics/shadow_stage.h"
 #include "show/show_hooks.h"
+#include "show/show_timeline.h"
 
 namespace {
 
@@ -70,10 +71,7 @@ void loading_step(int k) {
         load_hidden("sir_haja.glm", 213);
         wobble_set(213, -0.1f, 0, -0.1f, 180, 0.2, 0.03);
         // The noise panels wait off-screen until the show moves them in.
-        overlay_layer_set(noise_layer_fine, 1, 1, 2, 2, "zaj1.tga", 0.2f, 0.2f, 0.2f, 1,
-                          overlay_blend_additive);
-        overlay_layer_set(noise_layer_coarse, 1, 1, 3, 3, "zaj3.tga", 0.2f, 0.2f, 0.2f, 1,
-                          overlay_blend_additive);
+        noise_layers_park();
         break;
     case 3:
         load_hidden("sir_szoknya.glm", 204);

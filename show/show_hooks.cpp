@@ -9,13 +9,12 @@
 
 namespace {
 
-void shutdown_engine() { engine_shutdown(); }
+// The engine's own operations: where the program starts and where a test puts them back.
+constexpr show_hook_table engine_hooks = {clock_seconds, render_frame, camera_follow, music_play,
+                                          engine_shutdown};
 
 }  // namespace
 
-show_hook_table show_hooks = {clock_seconds, render_frame, camera_follow, music_play,
-                              shutdown_engine};
+show_hook_table show_hooks = engine_hooks;
 
-void show_hooks_reset() {
-    show_hooks = {clock_seconds, render_frame, camera_follow, music_play, shutdown_engine};
-}
+void show_hooks_reset() { show_hooks = engine_hooks; }

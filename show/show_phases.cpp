@@ -485,13 +485,6 @@ void setup_closing() {
     camera_snap(camera_c13);
 }
 
-void noise_layers_park() {
-    overlay_layer_set(noise_layer_fine, 1, 1, 2, 2, "zaj1.tga", 0.2f, 0.2f, 0.2f, 1,
-                      overlay_blend_additive);
-    overlay_layer_set(noise_layer_coarse, 1, 1, 3, 3, "zaj3.tga", 0.2f, 0.2f, 0.2f, 1,
-                      overlay_blend_additive);
-}
-
 // A phase of the first stretch: its start is read when the set-up before it is done.
 void timed_phase(int phase, float duration, bool follow, void (*body)()) {
     st.phase_start[phase] = now();

@@ -77,6 +77,13 @@ void noise_ramp(int layer, float reference) {
     overlay_layer_set_colour(layer, r, g, b, 1);
 }
 
+void noise_layers_park() {
+    overlay_layer_set(noise_layer_fine, 1, 1, 2, 2, "zaj1.tga", 0.2f, 0.2f, 0.2f, 1,
+                      overlay_blend_additive);
+    overlay_layer_set(noise_layer_coarse, 1, 1, 3, 3, "zaj3.tga", 0.2f, 0.2f, 0.2f, 1,
+                      overlay_blend_additive);
+}
+
 void fade_flicker(float base, float level) {
     colour_fade.current[0] = static_cast<float>(base + (rand() % 30) / 10.0);
     colour_fade.current[1] = level;

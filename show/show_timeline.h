@@ -37,6 +37,9 @@ void title_card(const char* background, const char* text);
 void noise_jitter(int layer);
 // The noise layer's grey brightens by 0.1 a second from black at `reference`.
 void noise_ramp(int layer, float reference);
+// Both noise layers at (1, 1), where nothing of them shows but they stay on: "zaj1.tga"
+// 2 x 2 and "zaj3.tga" 3 x 3, grey 0.2, additive.
+void noise_layers_park();
 // The fade's red jumps between base and base + 2.9; green and blue are `level`.
 void fade_flicker(float base, float level);
 // sway_angle moves on at `rate` degrees per second, kept within 0..360.

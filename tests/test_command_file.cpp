@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "command_fixtures.h"
 #include "core/engine_state.h"
 #include "show/command_file/command_file.h"
 #include "support/test_support.h"
@@ -25,12 +26,6 @@
 extern char** environ;
 
 namespace {
-
-command_request request_of(const std::string& bytes) {
-    command_request request;
-    command_request_read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &request);
-    return request;
-}
 
 std::string digits(size_t count) {
     std::string text;

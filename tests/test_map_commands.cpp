@@ -11,6 +11,7 @@
 #include "core/files.h"
 #include "core/music.h"
 #include "core/texture_registry.h"
+#include "command_fixtures.h"
 #include "show/command_file/command_file.h"
 #include "show/command_file/map_commands.h"
 #include "core/map_loader.h"
@@ -20,15 +21,6 @@
 #include "support/test_support.h"
 
 namespace {
-
-int run(const std::string& text) {
-    command_request request;
-    command_request_read(reinterpret_cast<const unsigned char*>(text.data()), text.size(), &request);
-    command_answer answer = {};
-    const int result = command_run(&request, &answer);
-    EXPECT_FALSE(answer.present) << text;  // none of these commands answers
-    return result;
-}
 
 // A WAV file of silence, 16-bit stereo at 44100 Hz, that the music player can load.
 std::string wav_silence(uint32_t frames) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/engine_state.h"
+#include "command_fixtures.h"
 #include "core/physics.h"
 #include "graphics/graphics_init.h"
 #include "model_fixtures.h"
@@ -14,15 +15,6 @@
 #include "support/test_support.h"
 
 namespace {
-
-int run(const std::string& text) {
-    command_request request;
-    command_request_read(reinterpret_cast<const unsigned char*>(text.data()), text.size(), &request);
-    command_answer answer = {};
-    const int result = command_run(&request, &answer);
-    EXPECT_FALSE(answer.present) << text;  // none of these commands answers
-    return result;
-}
 
 struct commands : testing::Test {
     commands() {

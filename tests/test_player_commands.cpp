@@ -7,22 +7,11 @@
 #include <string>
 
 #include "box_fixtures.h"
+#include "command_fixtures.h"
 #include "core/player.h"
 #include "show/command_file/command_file.h"
 
 namespace {
-
-int run(const std::string& text, std::string* answer_text = nullptr) {
-    command_request request;
-    command_request_read(reinterpret_cast<const unsigned char*>(text.data()), text.size(), &request);
-    command_answer answer = {};
-    const int result = command_run(&request, &answer);
-    if (answer_text)
-        *answer_text = std::string(reinterpret_cast<const char*>(answer.bytes), answer.size);
-    else
-        EXPECT_FALSE(answer.present) << text;
-    return result;
-}
 
 struct player_commands : testing::Test {
     player_commands() { reset(); }
@@ -50,9 +39,9 @@ TEST_F(player_commands, CameraPoseAndTarget) {
     EXPECT_EQ(camera_position[0], -1.0);
     EXPECT_EQ(camera_position[1], -2.0);
     EXPECT_EQ(camera_position[2], 3.0);
-    std::string answer;
-    EXPECT_EQ(run("GC\n", &answer), command_done);
-    EXPECT_EQ(answer, "1.000000\n2.000000\n3.000000\n10.000000\n20.000000\n30.000000\n");
+    const request_outcome camera = ask("GC\n");
+    EXPECT_EQ(camera.result, command_done);
+    EXPECT_EQ(camera.answer, "1.000000\n2.000000\n3.000000\n10.000000\n20.000000\n30.000000\n");
 
     EXPECT_EQ(run("FC\n0\n0\n0\n400\n-30\n0\n"), command_done);
     EXPECT_EQ(camera_angles[0], 400.0f);  // not wrapped

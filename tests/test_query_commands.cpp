@@ -7,32 +7,12 @@
 #include <string>
 
 #include "box_fixtures.h"
+#include "command_fixtures.h"
 #include "graphics/graphics_init.h"
 #include "show/command_file/command_file.h"
 #include "support/test_support.h"
 
 namespace {
-
-struct query_result {
-    int result;
-    std::string answer;
-};
-
-query_result ask(const std::string& text) {
-    command_request request;
-    command_request_read(reinterpret_cast<const unsigned char*>(text.data()), text.size(), &request);
-    command_answer answer = {};
-    const int result = command_run(&request, &answer);
-    EXPECT_TRUE(answer.present) << text;
-    return {result, std::string(reinterpret_cast<const char*>(answer.bytes), answer.size)};
-}
-
-int run(const std::string& text) {
-    command_request request;
-    command_request_read(reinterpret_cast<const unsigned char*>(text.data()), text.size(), &request);
-    command_answer answer = {};
-    return command_run(&request, &answer);
-}
 
 void input_reset() {
     std::memset(key_state, 0, sizeof(key_state));
@@ -76,7 +56,7 @@ TEST_F(queries, PositionsAnglesAndDistances) {
         if (c.setup) {
             ASSERT_EQ(run(c.setup), command_done) << c.setup;
         }
-        const query_result got = ask(c.query);
+        const request_outcome got = ask(c.query);
         EXPECT_EQ(got.result, command_done) << c.query;
         EXPECT_EQ(got.answer, c.answer) << c.query;
     }
@@ -97,7 +77,7 @@ TEST_F(queries, RefusedQueriesAnswerInTheirUsualShape) {
         {"CC\n0\n0\n0\n0\n0\n0\ninf\n10\n0.5\n", "0\n"},
     };
     for (const auto& c : cases) {
-        const query_result got = ask(c.query);
+        const request_outcome got = ask(c.query);
         EXPECT_EQ(got.result, command_refused) << c.query;
         EXPECT_EQ(got.answer, c.answer) << c.query;
     }

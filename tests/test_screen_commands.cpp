@@ -8,18 +8,10 @@
 #include "core/engine_state.h"
 #include "core/texture_registry.h"
 #include "graphics/shadow_stage.h"
+#include "command_fixtures.h"
 #include "show/command_file/command_file.h"
 
 namespace {
-
-int run(const std::string& text) {
-    command_request request;
-    command_request_read(reinterpret_cast<const unsigned char*>(text.data()), text.size(), &request);
-    command_answer answer = {};
-    const int result = command_run(&request, &answer);
-    EXPECT_FALSE(answer.present) << text;  // none of these commands answers
-    return result;
-}
 
 // Every table these commands may write, to compare whole.
 struct tables_copy {

@@ -277,6 +277,13 @@ int parameter_real_finite(const char* line, float* value) {
     return 0;
 }
 
+int parameter_reals(const command_request* request, int line, int count, float* values) {
+    if (line < 0 || count < 0 || line + count > command_line_limit) return 1;
+    for (int k = 0; k < count; ++k)
+        if (parameter_real_finite(request->lines[line + k], &values[k]) != 0) return 1;
+    return 0;
+}
+
 uint8_t parameter_flag(const char* line) { return parameter_int(line) != 0 ? 1 : 0; }
 
 int parameter_index(const char* line, int32_t first, int32_t last, int32_t* index) {

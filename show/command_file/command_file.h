@@ -68,6 +68,9 @@ int32_t parameter_int(const char* line);
 float parameter_real(const char* line);
 // The real when it is finite: returns 0 and stores it, else 1 and leaves value alone.
 int parameter_real_finite(const char* line, float* value);
+// `count` finite reals from the parameter lines from index `line` on: returns 0 and
+// stores them all, else 1 (values may then be partly written, and the caller refuses).
+int parameter_reals(const command_request* request, int line, int count, float* values);
 // 1 when the integer is non-zero, else 0.
 uint8_t parameter_flag(const char* line);
 // An integer that indexes a table: returns 0 and stores it when first <= n <= last,

@@ -6,29 +6,18 @@
 #include <cstring>
 
 #include "core/engine_state.h"
+#include "core/map_loader.h"
 #include "core/music.h"
+#include "core/player.h"
+#include "core/terrain_queries.h"
 #include "core/texture_registry.h"
 #include "graphics/frame_renderer.h"
 #include "graphics/shaders.h"
-#include "core/map_loader.h"
-#include "core/player.h"
-#include "core/terrain_queries.h"
 #include "graphics/terrain.h"
-
-namespace {
-
-// `count` finite reals from consecutive lines starting at `line`.
-bool reals_of(const command_request* request, int line, int count, float* values) {
-    for (int k = 0; k < count; ++k)
-        if (parameter_real_finite(request->lines[line + k], &values[k]) != 0) return false;
-    return true;
-}
-
-}  // namespace
 
 int command_map_switch(const command_request* request, command_answer*) {
     float cell[2];
-    if (!reals_of(request, 1, 2, cell)) return command_refused;
+    if (parameter_reals(request, 1, 2, cell) != 0) return command_refused;
     return map_switch(0, request->lines[0], cell[0], cell[1]) ? command_done : command_refused;
 }
 

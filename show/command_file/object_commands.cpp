@@ -26,13 +26,6 @@ bool movable_object_of(const command_request* request, int line, int32_t* object
     return object_of(request, line, object) && !scratch_slot(*object);
 }
 
-// `count` finite reals from consecutive lines starting at `line`.
-bool reals_of(const command_request* request, int line, int count, float* values) {
-    for (int k = 0; k < count; ++k)
-        if (parameter_real_finite(request->lines[line + k], &values[k]) != 0) return false;
-    return true;
-}
-
 int result_of(int setter_result) { return setter_result == object_ok ? command_done : command_refused; }
 
 }  // namespace
@@ -60,21 +53,21 @@ int command_object_clone(const command_request* request, command_answer*) {
 int command_object_position(const command_request* request, command_answer*) {
     int32_t object = 0;
     float p[3];
-    if (!movable_object_of(request, 0, &object) || !reals_of(request, 1, 3, p)) return command_refused;
+    if (!movable_object_of(request, 0, &object) || parameter_reals(request, 1, 3, p) != 0) return command_refused;
     return result_of(object_set_position(object, p[0], p[1], p[2]));
 }
 
 int command_object_rotation(const command_request* request, command_answer*) {
     int32_t object = 0;
     float a[3];
-    if (!movable_object_of(request, 0, &object) || !reals_of(request, 1, 3, a)) return command_refused;
+    if (!movable_object_of(request, 0, &object) || parameter_reals(request, 1, 3, a) != 0) return command_refused;
     return result_of(object_set_rotation(object, a[0], a[1], a[2]));
 }
 
 int command_object_forward(const command_request* request, command_answer*) {
     int32_t object = 0;
     float d = 0;
-    if (!movable_object_of(request, 0, &object) || !reals_of(request, 1, 1, &d)) return command_refused;
+    if (!movable_object_of(request, 0, &object) || parameter_reals(request, 1, 1, &d) != 0) return command_refused;
     mesh_transform_entry& placement = mesh_transform[object][0];
     // The user's pitch and heading, whole degrees.
     const int p = static_cast<int>(360.0f - placement.rotation[0]);
@@ -133,7 +126,7 @@ int command_keyframe_speed(const command_request* request, command_answer*) {
     int32_t model = 0;
     float speed = 0;
     if (parameter_index(request->lines[0], 100, model_slot_count - 1, &model) != 0 ||
-        !reals_of(request, 1, 1, &speed))
+        parameter_reals(request, 1, 1, &speed) != 0)
         return command_refused;
     return result_of(keyframe_set_speed(model, speed));
 }
@@ -142,7 +135,7 @@ int command_keyframe_position(const command_request* request, command_answer*) {
     int32_t model = 0;
     float position = 0;
     if (parameter_index(request->lines[0], 100, model_slot_count - 1, &model) != 0 ||
-        !reals_of(request, 1, 1, &position))
+        parameter_reals(request, 1, 1, &position) != 0)
         return command_refused;
     return result_of(keyframe_set_position(model, position));
 }
@@ -157,7 +150,7 @@ int command_keyframe_clamp(const command_request* request, command_answer*) {
 int command_follow_target(const command_request* request, command_answer*) {
     int32_t object = 0;
     float v[5];
-    if (!object_of(request, 0, &object) || !reals_of(request, 1, 5, v)) return command_refused;
+    if (!object_of(request, 0, &object) || parameter_reals(request, 1, 5, v) != 0) return command_refused;
     float* params = follow_params[object];
     params[0] = v[0];
     params[1] = v[1];
@@ -180,14 +173,14 @@ int command_physics_flags(const command_request* request, command_answer*) {
 
 int command_impact_threshold(const command_request* request, command_answer*) {
     float value = 0;
-    if (!reals_of(request, 0, 1, &value)) return command_refused;
+    if (parameter_reals(request, 0, 1, &value) != 0) return command_refused;
     impact_threshold = value;
     return command_done;
 }
 
 int command_gravity(const command_request* request, command_answer*) {
     float value = 0;
-    if (!reals_of(request, 0, 1, &value)) return command_refused;
+    if (parameter_reals(request, 0, 1, &value) != 0) return command_refused;
     gravity[1] = value;
     return command_done;
 }

@@ -10,13 +10,6 @@
 
 namespace {
 
-// `count` finite reals from consecutive lines starting at `line`.
-bool reals_of(const command_request* request, int line, int count, float* values) {
-    for (int k = 0; k < count; ++k)
-        if (parameter_real_finite(request->lines[line + k], &values[k]) != 0) return false;
-    return true;
-}
-
 int result_of(int setter_result) { return setter_result == object_ok ? command_done : command_refused; }
 
 uint8_t low_byte(const char* line) { return static_cast<uint8_t>(parameter_int(line) & 0xFF); }
@@ -29,7 +22,7 @@ constexpr int view_candidate_lines = 32;
 
 int command_camera_pose(const command_request* request, command_answer*) {
     float v[6];
-    if (!reals_of(request, 0, 6, v)) return command_refused;
+    if (parameter_reals(request, 0, 6, v) != 0) return command_refused;
     camera_set_position(v[0], v[1], v[2]);
     camera_set_angles(v[3], v[4], v[5]);
     return command_done;
@@ -37,7 +30,7 @@ int command_camera_pose(const command_request* request, command_answer*) {
 
 int command_camera_target(const command_request* request, command_answer*) {
     float v[8];
-    if (!reals_of(request, 0, 8, v)) return command_refused;
+    if (parameter_reals(request, 0, 8, v) != 0) return command_refused;
     camera_target_set(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
     return command_done;
 }

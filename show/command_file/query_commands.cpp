@@ -15,12 +15,6 @@ bool object_of(const command_request* request, int line, int32_t* object) {
     return parameter_index(request->lines[line], 0, object_slot_count - 1, object) == 0;
 }
 
-bool reals_of(const command_request* request, int line, int count, float* values) {
-    for (int k = 0; k < count; ++k)
-        if (parameter_real_finite(request->lines[line + k], &values[k]) != 0) return false;
-    return true;
-}
-
 int answer_three(command_answer* answer, double a, double b, double c) {
     command_answer_printf(answer, "%f\n%f\n%f\n", a, b, c);
     return command_done;
@@ -113,8 +107,9 @@ int command_query_probe_object(const command_request* request, command_answer* a
     // The last line (L11) is read by the peer's format and not used.
     int32_t object = 0;
     float start[3], angles[3], step = 0, half = 0;
-    if (!object_of(request, 0, &object) || !reals_of(request, 1, 3, start) || !reals_of(request, 4, 3, angles) ||
-        !reals_of(request, 7, 1, &step) || !reals_of(request, 9, 1, &half))
+    if (!object_of(request, 0, &object) || parameter_reals(request, 1, 3, start) != 0 ||
+        parameter_reals(request, 4, 3, angles) != 0 || parameter_reals(request, 7, 1, &step) != 0 ||
+        parameter_reals(request, 9, 1, &half) != 0)
         return refuse_int(answer);
     const int steps = parameter_int(request->lines[8]);
     return answer_int(answer, probe_hits_object(object, start[0], start[1], start[2], angles[0], angles[1],
@@ -124,8 +119,8 @@ int command_query_probe_object(const command_request* request, command_answer* a
 int command_query_probe_any(const command_request* request, command_answer* answer) {
     // The last line (L10) is read by the peer's format and not used.
     float start[3], angles[3], step = 0, half = 0;
-    if (!reals_of(request, 0, 3, start) || !reals_of(request, 3, 3, angles) || !reals_of(request, 6, 1, &step) ||
-        !reals_of(request, 8, 1, &half))
+    if (parameter_reals(request, 0, 3, start) != 0 || parameter_reals(request, 3, 3, angles) != 0 ||
+        parameter_reals(request, 6, 1, &step) != 0 || parameter_reals(request, 8, 1, &half) != 0)
         return refuse_int(answer);
     const int steps = parameter_int(request->lines[7]);
     return answer_int(answer, probe_hits_any(start[0], start[1], start[2], angles[0], angles[1], angles[2], step,

@@ -18,13 +18,6 @@ constexpr float emitter_spread[3] = {1.0f, 10.0f, 1.0f};
 constexpr float emitter_half_size = 1.0f;
 constexpr float emitter_particles = 64.0f;
 
-// `count` finite reals from consecutive lines starting at `line`.
-bool reals_of(const command_request* request, int line, int count, float* values) {
-    for (int k = 0; k < count; ++k)
-        if (parameter_real_finite(request->lines[line + k], &values[k]) != 0) return false;
-    return true;
-}
-
 bool index_of(const command_request* request, int line, int32_t count, int32_t* index) {
     return parameter_index(request->lines[line], 0, count - 1, index) == 0;
 }
@@ -40,7 +33,8 @@ int result_of(int setter_result) { return setter_result == 1 ? command_done : co
 int command_layer_set(const command_request* request, command_answer*) {
     int32_t layer = 0;
     float place[4], colour[4];
-    if (!layer_of(request, &layer) || !reals_of(request, 1, 4, place) || !reals_of(request, 6, 4, colour))
+    if (!layer_of(request, &layer) || parameter_reals(request, 1, 4, place) != 0 ||
+        parameter_reals(request, 6, 4, colour) != 0)
         return command_refused;
     return result_of(overlay_layer_set(layer, place[0], place[1], place[2], place[3], request->lines[5], colour[0],
                                        colour[1], colour[2], colour[3], 0));
@@ -49,14 +43,14 @@ int command_layer_set(const command_request* request, command_answer*) {
 int command_layer_jump(const command_request* request, command_answer*) {
     int32_t layer = 0;
     float p[2];
-    if (!layer_of(request, &layer) || !reals_of(request, 1, 2, p)) return command_refused;
+    if (!layer_of(request, &layer) || parameter_reals(request, 1, 2, p) != 0) return command_refused;
     return result_of(overlay_layer_jump(layer, p[0], p[1]));
 }
 
 int command_layer_glide(const command_request* request, command_answer*) {
     int32_t layer = 0;
     float v[3];
-    if (!layer_of(request, &layer) || !reals_of(request, 1, 3, v)) return command_refused;
+    if (!layer_of(request, &layer) || parameter_reals(request, 1, 3, v) != 0) return command_refused;
     return result_of(overlay_layer_glide(layer, v[0], v[1], v[2]));
 }
 
@@ -69,7 +63,7 @@ int command_layer_hide(const command_request* request, command_answer*) {
 int command_text_set(const command_request* request, command_answer*) {
     int32_t line = 0;
     float v[6];
-    if (!index_of(request, 0, text_line_count, &line) || !reals_of(request, 3, 6, v)) return command_refused;
+    if (!index_of(request, 0, text_line_count, &line) || parameter_reals(request, 3, 6, v) != 0) return command_refused;
     return result_of(text_line_set(line, request->lines[1], parameter_flag(request->lines[2]), v[0], v[1], v[2],
                                    v[3], v[4], v[5], parameter_int(request->lines[9])));
 }
@@ -83,7 +77,8 @@ int command_text_hide(const command_request* request, command_answer*) {
 int command_emitter_set(const command_request* request, command_answer*) {
     int32_t emitter = 0;
     float v[4];
-    if (!index_of(request, 0, emitter_count, &emitter) || !reals_of(request, 2, 4, v)) return command_refused;
+    if (!index_of(request, 0, emitter_count, &emitter) || parameter_reals(request, 2, 4, v) != 0)
+        return command_refused;
     return result_of(emitter_set_textured(emitter, v[0], v[1], v[2], emitter_spread[0], emitter_spread[1],
                                           emitter_spread[2], 1, 1.0f, 1.0f, 1.0f, v[3], request->lines[1],
                                           emitter_half_size, emitter_particles));
@@ -99,14 +94,14 @@ int command_light_set(const command_request* request, command_answer*) {
     // The light's number counts by its low 8 bits, as peers have always sent it; a
     // record beyond the table is refused by the setter.
     float v[7];
-    if (!reals_of(request, 2, 7, v)) return command_refused;
+    if (parameter_reals(request, 2, 7, v) != 0) return command_refused;
     return result_of(light_set(parameter_int(request->lines[0]), parameter_flag(request->lines[1]), v[0], v[1], v[2],
                                v[3], v[4], v[5], v[6]));
 }
 
 int command_colour_fade(const command_request* request, command_answer*) {
     float v[4];
-    if (!reals_of(request, 0, 4, v)) return command_refused;
+    if (parameter_reals(request, 0, 4, v) != 0) return command_refused;
     // Only the target and the speed: the frame's fade carries the current colour there.
     colour_fade.target[0] = v[0];
     colour_fade.target[1] = v[1];
@@ -117,7 +112,7 @@ int command_colour_fade(const command_request* request, command_answer*) {
 
 int command_post_effect(const command_request* request, command_answer*) {
     float v[8];
-    if (!reals_of(request, 0, 8, v)) return command_refused;
+    if (parameter_reals(request, 0, 8, v) != 0) return command_refused;
     return post_effect_set(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], parameter_int(request->lines[8]),
                            parameter_flag(request->lines[9])) == 0
                ? command_done
