@@ -131,7 +131,7 @@ collision_hull_kind collision_hull_of(int object, collision_hull* hull) {
         hull->min[k] = std::numeric_limits<float>::infinity();
         hull->max[k] = -std::numeric_limits<float>::infinity();
     }
-    hull->finite = true;
+    bool finite = true;
     // Both ends of every mesh count: a reversed interval (min above max) still meets
     // others through either end, and an end that is not a number never meets anything.
     for (int m = 1; m <= count; ++m) {
@@ -139,14 +139,14 @@ collision_hull_kind collision_hull_of(int object, collision_hull* hull) {
         for (int k = 0; k < 3; ++k) {
             const float ends[2] = {p[k] + b.min[k], p[k] + b.max[k]};
             for (float v : ends) {
-                if (!std::isfinite(v)) hull->finite = false;
+                if (!std::isfinite(v)) finite = false;
                 if (std::isnan(v)) continue;
                 if (v < hull->min[k]) hull->min[k] = v;
                 if (v > hull->max[k]) hull->max[k] = v;
             }
         }
     }
-    return hull->finite ? hull_box : hull_wild;
+    return finite ? hull_box : hull_wild;
 }
 
 bool collision_hulls_meet(const collision_hull& a, const collision_hull& b) {

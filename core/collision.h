@@ -19,11 +19,10 @@ uint8_t collision_test(int a, int b, uint8_t resolve, uint8_t keep, int first_me
 // World box around every mesh of an object, built from the same sums as the test
 // (position plus local bound), so that objects whose hulls are apart never touch.
 // min and max per axis take only the sums that are numbers (an axis without one is
-// empty: min above max); finite is false when any sum is infinite or not a number.
+// empty: min above max).
 struct collision_hull {
     float min[3];
     float max[3];
-    bool finite;
 };
 enum collision_hull_kind : uint8_t {
     hull_none,  // no meshes (or a slot outside the table): never touches anything

@@ -53,25 +53,9 @@ int32_t bucket_heads[bucket_count_max];
 uint32_t bucket_mask = bucket_count_min - 1;
 double cells_per_unit = 1.0;
 
-// The union of the members' hulls, kept up by the build; an update makes it stale.
-collision_hull extent_box;
-bool extent_any = false;
-bool extent_stale = false;
-
 // Gathers mark the objects they have seen, so an object in several cells comes once.
 uint32_t seen_mark[object_slot_count];
 uint32_t seen_current = 0;
-
-// Adds a hull to the extent; an axis without a number to it leaves the object out: it
-// never touches anything.
-void extent_add(const collision_hull& h) {
-    if (!(h.min[0] <= h.max[0] && h.min[1] <= h.max[1] && h.min[2] <= h.max[2])) return;
-    for (int k = 0; k < 3; ++k) {
-        if (!extent_any || h.min[k] < extent_box.min[k]) extent_box.min[k] = h.min[k];
-        if (!extent_any || h.max[k] > extent_box.max[k]) extent_box.max[k] = h.max[k];
-    }
-    extent_any = true;
-}
 
 uint32_t bucket_of(int32_t x, int32_t y, int32_t z) {
     const uint32_t h = (uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u) ^ (uint32_t(z) * 83492791u);
@@ -199,7 +183,6 @@ void cells_make() {
 void collision_grid_build(int skip) {
     std::memset(member, 0, sizeof(member));
     member_count = 0;
-    extent_any = false;
     double size_sum = 0;
     int sized = 0;
     static_assert(object_slot_count % 8 == 0, "the flags are read eight at a time");
@@ -212,7 +195,6 @@ void collision_grid_build(int skip) {
             members[member_count++] = int16_t(k);
             member[k] = 1;
             kinds[k] = collision_hull_of(k, &hulls[k]);
-            if (kinds[k] != hull_none) extent_add(hulls[k]);
             if (kinds[k] != hull_box) continue;
             const collision_hull& h = hulls[k];
             const double size = std::max({double(h.max[0]) - h.min[0], double(h.max[1]) - h.min[1],
@@ -224,12 +206,10 @@ void collision_grid_build(int skip) {
     const double cell = sized > 0 ? 2.0 * size_sum / sized : 0.0;
     cells_per_unit = cell > 0 && std::isfinite(cell) && std::isfinite(1.0 / cell) ? 1.0 / cell : 1.0;
     cells_ready = false;
-    extent_stale = false;
 }
 
 void collision_grid_update(int object) {
     if (object < 0 || object >= object_slot_count || !member[object]) return;
-    extent_stale = true;
     kinds[object] = collision_hull_of(object, &hulls[object]);
     if (!cells_ready) return;
     int32_t low[3], high[3];
@@ -277,16 +257,21 @@ int collision_grid_below(int slot, int skip) {
     return m >= 0 ? members[m] : -1;
 }
 
+// Worked out from the members' hulls when asked: a probe asks once per query, while
+// the physics moves members every frame and never asks.
 bool collision_grid_extent(collision_hull* extent) {
-    if (extent_stale) {
-        extent_any = false;
-        for (int m = 0; m < member_count; ++m)
-            if (kinds[members[m]] != hull_none) extent_add(hulls[members[m]]);
+    bool any = false;
+    for (int m = 0; m < member_count; ++m) {
+        const int k = members[m];
+        if (kinds[k] == hull_none) continue;
+        const collision_hull& h = hulls[k];
+        // An axis without a number to it leaves the object out: it never touches anything.
+        if (!(h.min[0] <= h.max[0] && h.min[1] <= h.max[1] && h.min[2] <= h.max[2])) continue;
+        for (int a = 0; a < 3; ++a) {
+            if (!any || h.min[a] < extent->min[a]) extent->min[a] = h.min[a];
+            if (!any || h.max[a] > extent->max[a]) extent->max[a] = h.max[a];
+        }
+        any = true;
     }
-    if (!extent_any) return false;
-    *extent = extent_box;
-    extent->finite = true;
-    for (int k = 0; k < 3; ++k)
-        extent->finite = extent->finite && std::isfinite(extent->min[k]) && std::isfinite(extent->max[k]);
-    return true;
+    return any;
 }

@@ -16,11 +16,6 @@ constexpr float probe_turn = 3.0f;      // degrees of the side trials
 constexpr float phase_first = 1.001f;   // the walk cycle's first frame
 constexpr float phase_margin = 0.001f;  // below the last keyframe
 
-struct heading_frame {
-    float ax;  // angle about x, 0..360
-    float ay;  // angle about y, 0..360
-};
-
 float angle_of_stored(float stored) {
     float a = 360.0f - stored;
     wrap_angle(&a);

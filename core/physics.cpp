@@ -95,6 +95,13 @@ void bounce_ground(float* v, float slope_a, float slope_b) {
     v[1] *= -bounce_restitution;
 }
 
+// One step's move by the velocity (world z lowers the stored z).
+void velocity_move(float* p, const float* v, double r) {
+    p[0] = float(p[0] + v[0] * 6 / r);
+    p[1] = float(p[1] + v[1] * 6 / r);
+    p[2] = float(p[2] - v[2] * 6 / r);
+}
+
 // Bounce mode after the pair scan: where a push-out moved the object against its
 // velocity, that component reverses with the same loss as on the ground; then the
 // object moves by its velocity. pushed is the stored-frame move of the pair scan.
@@ -102,9 +109,7 @@ void bounce_move(float* p, float* v, const float* pushed, double r) {
     const float world_push[3] = {pushed[0], pushed[1], -pushed[2]};
     for (int k = 0; k < 3; ++k)
         if (world_push[k] * v[k] < 0) v[k] *= -bounce_restitution;
-    p[0] = float(p[0] + v[0] * 6 / r);
-    p[1] = float(p[1] + v[1] * 6 / r);
-    p[2] = float(p[2] - v[2] * 6 / r);
+    velocity_move(p, v, r);
 }
 
 void object_step(int i, double r) {
@@ -141,9 +146,7 @@ void object_step(int i, double r) {
     }
     if (!gravity_flag[i]) return;
     if (p[1] > y0 && v[1] < 0) v[1] = 0;
-    p[0] = float(p[0] + v[0] * 6 / r);
-    p[1] = float(p[1] + v[1] * 6 / r);
-    p[2] = float(p[2] - v[2] * 6 / r);
+    velocity_move(p, v, r);
     // Resting objects keep the height they had: without this a body on a box would
     // sink and be lifted on alternate frames.
     if (v[1] == 0) p[1] = y0;
@@ -165,10 +168,15 @@ void physics_step() {
     const double r = step_rate;
     if (!(r > 0) || !std::isfinite(r)) return;  // a broken clock moves nothing
     // Objects step one after another and each meets the others where they are now: the
-    // grid follows every object as soon as its step is done.
-    collision_grid_build(-1);
+    // grid follows every object as soon as its step is done. It is built for the first
+    // object that steps, so a frame in which none does leaves the solid objects alone.
+    bool grid_built = false;
     for (int i = 1; i < object_slot_count; ++i) {
         if (!(solid_flag[i] && physics_flag[i] && object_header[i].loaded == 1)) continue;
+        if (!grid_built) {
+            collision_grid_build(-1);
+            grid_built = true;
+        }
         object_step(i, r);
         collision_grid_update(i);
     }

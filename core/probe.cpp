@@ -86,6 +86,13 @@ void probe_position_after(const probe_march& march, int64_t n, float* at) {
     for (int k = 0; k < 3; ++k) at[k] = probe_axis_after(march.start[k], march.step[k], n);
 }
 
+// The probe where the march's last step leaves it.
+void probe_place_last(const probe_march& march) {
+    float at[3];
+    probe_position_after(march, march.steps, at);
+    probe_place(at);
+}
+
 void probe_park() {
     object_header[probe_object].mesh_count = 0;
     float* p = mesh_transform[probe_object][0].position;
@@ -268,15 +275,13 @@ uint8_t probe_hits_object(int object, float x, float y, float z, float pitch, fl
     uint8_t hit = 0;
     if (probe_prepare(x, y, z, pitch, yaw, roll, offset, steps, half_size, &march) &&
         object >= 0 && object < object_slot_count) {
-        float at[3];
         if (object == probe_object) {
             // The probe against itself meets when on every axis centre - half <= centre +
             // half. With a half size of 0 or more that holds at once; below 0 only where
             // both sums round to the centre, and there the step (no larger than the half
             // size) is lost too, so the probe stands still from then on. Either way the
             // last step answers for the march.
-            probe_position_after(march, march.steps, at);
-            probe_place(at);
+            probe_place_last(march);
             probe_steps_tested = 1;
             hit = collision_test(probe_object, object, 0, 0, 1);
         } else {
@@ -286,8 +291,7 @@ uint8_t probe_hits_object(int object, float x, float y, float z, float pitch, fl
             if (!hit) {
                 // A march of every step would end on a miss at the last one: the same
                 // test leaves last_hit_mesh as that one would.
-                probe_position_after(march, march.steps, at);
-                probe_place(at);
+                probe_place_last(march);
                 collision_test(probe_object, object, 0, 0, 1);
             }
         }
@@ -317,9 +321,7 @@ int probe_hits_any(float x, float y, float z, float pitch, float yaw, float roll
         if (!hit) {
             // A march of every step would end on misses against every target at the last
             // step; the highest one that leaves a mesh number behind decides last_hit_mesh.
-            float at[3];
-            probe_position_after(march, march.steps, at);
-            probe_place(at);
+            probe_place_last(march);
             const uint16_t before = last_hit_mesh;
             bool left = false;
             for (int t = collision_grid_below(object_slot_count, probe_object); t >= 0 && !left;

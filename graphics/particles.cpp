@@ -12,10 +12,7 @@
 
 #include "core/camera.h"
 #include "core/deformation.h"
-#include "core/physics.h"
-#include "core/probe.h"
 #include "core/texture_registry.h"
-#include "graphics/frame_renderer.h"
 #include "graphics/mesh_renderer.h"
 
 particle_emitter_record particle_emitters[emitter_count];
@@ -86,16 +83,12 @@ void billboard_turn_toward_eye(const particle_record& p, billboard_turn* turn) {
 // primitive of its own per particle made the driver keep a record of every one of them.
 particle_vertex batch[particles_per_emitter * streak_vertex_count];
 
-// Hands the first `count` corners of the batch to GL in one draw from client memory.
-// A bound array buffer would turn the pointers into offsets, so none is bound while
-// drawing. The last corner's colour (and texture coordinates) stay current afterwards,
-// as they did when the corners went to GL one by one.
+// Hands the first `count` corners of the batch to GL in one draw from client memory
+// (particles_draw has set aside any bound array buffer). The last corner's colour (and
+// texture coordinates) stay current afterwards, as they did when the corners went to GL
+// one by one.
 void batch_draw(GLenum mode, int count, bool textured) {
     if (count <= 0) return;
-    GLint bound = 0;
-    if (VP) glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &bound);
-    if (bound != 0) glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-    if (has_multitexture) glClientActiveTextureARB(GL_TEXTURE0_ARB);
     constexpr GLsizei stride = sizeof(particle_vertex);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, stride, &batch[0].x);
@@ -109,7 +102,6 @@ void batch_draw(GLenum mode, int count, bool textured) {
     if (textured) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
-    if (bound != 0) glBindBufferARB(GL_ARRAY_BUFFER_ARB, GLuint(bound));
     const particle_vertex& last = batch[count - 1];
     glColor4f(last.r, last.g, last.b, last.a);
     if (textured) glTexCoord2f(last.s, last.t);
@@ -354,6 +346,13 @@ void particles_draw() {
     glDisable(GL_CULL_FACE);
     glDisable(GL_LIGHTING);
     glMatrixMode(GL_MODELVIEW);
+    // The batches draw from client memory, where a bound array buffer would turn their
+    // pointers into offsets: none is bound while they draw, the one found is bound again
+    // after the last.
+    GLint bound = 0;
+    if (VP) glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &bound);
+    if (bound != 0) glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    if (has_multitexture) glClientActiveTextureARB(GL_TEXTURE0_ARB);
     for (int k = 0; k < emitter_count; ++k) {
         const particle_emitter_record& e = particle_emitters[k];
         const int n = emitter_used_count(e.values);
@@ -362,6 +361,7 @@ void particles_draw() {
         else if (e.kind == emitter_billboards)
             billboards_draw(k, n, e);
     }
+    if (bound != 0) glBindBufferARB(GL_ARRAY_BUFFER_ARB, GLuint(bound));
     if (culling) glEnable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
 }

@@ -32,18 +32,7 @@ struct particles_gl : testing::Test {
         std::memset(particles, 0, sizeof particles);
         camera_set_position(0, 0, 0);
         camera_set_angles(0, 0, 0);
-        if (texture_ids[white_slot] == 0) {
-            const unsigned char white[2 * 2 * 4] = {255, 255, 255, 255, 255, 255, 255, 255,
-                                                    255, 255, 255, 255, 255, 255, 255, 255};
-            GLuint id = 0;
-            glGenTextures(1, &id);
-            glBindTexture(GL_TEXTURE_2D, id);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-            glBindTexture(GL_TEXTURE_2D, 0);
-            texture_id_set(white_slot, int32_t(id));
-        }
+        if (texture_ids[white_slot] == 0) texture_id_set(white_slot, int32_t(texture_make(255, 255, 255)));
         while (glGetError() != GL_NO_ERROR) {
         }
     }
@@ -71,11 +60,6 @@ struct particles_gl : testing::Test {
     static void particle_put(int k, int i, float x, float y, float z, float r, float g, float b,
                              float age) {
         particles[k][i] = particle_record{x, y, z, r, g, b, age, 0, 0, 0};
-    }
-    static GLint depth_of(GLenum which) {
-        GLint depth = 0;
-        glGetIntegerv(which, &depth);
-        return depth;
     }
     // Pixels of the rectangle whose green is above `threshold`.
     static int green_pixels(int x, int y, int w, int h, int threshold) {
@@ -331,12 +315,12 @@ TEST_F(particles_gl, DrawingLeavesStateAndStacksAsFoundAndWritesNoDepth) {
         streaks.values.lifetime = 10;
         streaks.values.count = 8;
         for (int i = 0; i < 8; ++i) particles[1][i] = particle_record{0, 0, -10, 1, 0, 0, 0, 3, 3, 3};
-        const GLint modelview = depth_of(GL_MODELVIEW_STACK_DEPTH);
-        const GLint projection = depth_of(GL_PROJECTION_STACK_DEPTH);
+        const GLint modelview = integer_of(GL_MODELVIEW_STACK_DEPTH);
+        const GLint projection = integer_of(GL_PROJECTION_STACK_DEPTH);
         particles_draw();
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        EXPECT_EQ(depth_of(GL_MODELVIEW_STACK_DEPTH), modelview);
-        EXPECT_EQ(depth_of(GL_PROJECTION_STACK_DEPTH), projection);
+        EXPECT_EQ(integer_of(GL_MODELVIEW_STACK_DEPTH), modelview);
+        EXPECT_EQ(integer_of(GL_PROJECTION_STACK_DEPTH), projection);
         EXPECT_EQ(bool(glIsEnabled(GL_CULL_FACE)), culling);
         EXPECT_FALSE(glIsEnabled(GL_BLEND));
         EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
@@ -361,14 +345,14 @@ TEST_F(particles_gl, WholeFramesStepAndDrawTheEmitters) {
     ASSERT_EQ(emitter_set(2, 2, 0, 10, 1, 2, 1, 0, 1, 1, 1, 4), 1);  // streaks
     particle_emitters[2].values.count = 100;
     glClearColor(0, 0, 0, 0);
-    const GLint modelview = depth_of(GL_MODELVIEW_STACK_DEPTH);
-    const GLint projection = depth_of(GL_PROJECTION_STACK_DEPTH);
+    const GLint modelview = integer_of(GL_MODELVIEW_STACK_DEPTH);
+    const GLint projection = integer_of(GL_PROJECTION_STACK_DEPTH);
     for (int8_t effects : {int8_t(-1), int8_t(1)}) {
         post_effects = effects;
         for (int frame = 0; frame < 3; ++frame) render_frame();
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << int(effects);
-        EXPECT_EQ(depth_of(GL_MODELVIEW_STACK_DEPTH), modelview);
-        EXPECT_EQ(depth_of(GL_PROJECTION_STACK_DEPTH), projection);
+        EXPECT_EQ(integer_of(GL_MODELVIEW_STACK_DEPTH), modelview);
+        EXPECT_EQ(integer_of(GL_PROJECTION_STACK_DEPTH), projection);
         if (effects == -1) {
             const auto centre = gl_read_pixels(side / 2, side / 2, 1, 1);
             EXPECT_GT(centre[1], 100) << "the sprites are missing from the picture";
