@@ -52,10 +52,6 @@ uint8_t chunk_visible(int64_t chunk, const void* context) {
                                box[4] + o[1], box[5] + o[2]);
 }
 
-GLuint texture_gl_name(int32_t slot) {
-    return slot >= 0 && slot < texture_id_capacity ? static_cast<GLuint>(texture_ids[slot]) : 0;
-}
-
 // ---- Vertex loops of the immediate way (inside glBegin / glEnd) ----
 
 struct loop_context {
