@@ -193,21 +193,19 @@ void composite_draw(int texture_size, int side) {
     }
 }
 
+// A light's eye at world point (x, y, z), stored (-x, y, -z).
+void light_eye_set(shadow_light_record& light, float x, float y, float z) {
+    light.eye[0] = -x;
+    light.eye[1] = y;
+    light.eye[2] = -z;
+}
+
 }  // namespace
 
 // ---- Setters ------------------------------------------------------------------------------
 
-void shadow_light_place(float x, float y, float z) {
-    shadow_lights[0].eye[0] = -x;
-    shadow_lights[0].eye[1] = y;
-    shadow_lights[0].eye[2] = -z;
-}
-
-void shadow_light2_place(float x, float y, float z) {
-    shadow_lights[1].eye[0] = -x;
-    shadow_lights[1].eye[1] = y;
-    shadow_lights[1].eye[2] = -z;
-}
+void shadow_light_place(float x, float y, float z) { light_eye_set(shadow_lights[0], x, y, z); }
+void shadow_light2_place(float x, float y, float z) { light_eye_set(shadow_lights[1], x, y, z); }
 
 int post_effect_set(float r, float g, float b, float speed, float tint_r, float tint_g, float tint_b,
                     float trail_minimum, int capture, uint8_t trail_switch) {
