@@ -121,14 +121,7 @@ void look_angles(float ex, float ey, float ez, float lx, float ly, float lz, flo
     // world x difference.
     const double dx = double(ex) + double(lx);
     const double dz = double(lz) - double(ez);
-    const double w = std::fabs(dz) > 0 ? std::atan(std::fabs(dx) / std::fabs(dz)) * degrees_per_radian : 0.0;
-    double y;
-    if (dz > 0)
-        y = dx >= 0 ? w : 360.0 - w;
-    else if (dz == 0)
-        y = dx >= 0 ? 90.0 : 270.0;
-    else
-        y = dx < 0 ? 180.0 + w : 180.0 - w;
+    const double y = look_yaw_of(dx, dz);
     const double h = std::sqrt(dx * dx + dz * dz);
     const double b = h > 0 ? std::atan(std::fabs(double(ly) - double(ey)) / h) * degrees_per_radian : 0.0;
     // The sign comes from the stored camera points, not from the arguments: callers
@@ -144,6 +137,13 @@ void look_angles(float ex, float ey, float ez, float lx, float ly, float lz, flo
     look_angles_memo.results[0] = *pitch;
     look_angles_memo.results[1] = *yaw;
     look_angles_memo.results[2] = *third;
+}
+
+double look_yaw_of(double dx, double dz) {
+    const double w = std::fabs(dz) > 0 ? std::atan(std::fabs(dx) / std::fabs(dz)) * degrees_per_radian : 0.0;
+    if (dz > 0) return dx >= 0 ? w : 360.0 - w;
+    if (dz == 0) return dx >= 0 ? 90.0 : 270.0;
+    return dx < 0 ? 180.0 + w : 180.0 - w;
 }
 
 void camera_apply() { camera_load(true); }

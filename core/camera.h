@@ -19,6 +19,9 @@ void camera_follow();
 // A call with the same six inputs as the last computing call returns its results.
 void look_angles(float ex, float ey, float ez, float lx, float ly, float lz, float* pitch,
                  float* yaw, float* third);
+// The yaw look_angles gives for the level difference (dx, dz) from eye to point, in
+// degrees 0..360 (of 180 / 3.14 each).
+double look_yaw_of(double dx, double dz);
 // Clears the screen, then loads projection and camera for the frame.
 void camera_apply();
 // Loads projection and camera without clearing and sets the render-target viewport.

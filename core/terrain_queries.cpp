@@ -71,12 +71,20 @@ void terrain_colour_at(float x, float z, float* r, float* g, float* b) {
     if (x < 0 || z < 0 || map_size.width == 0 || map_size.height == 0) return;
     if (x * 0.25f > map_size.width || z * 0.25f > map_size.height) return;
     const int i = int(x * 0.25f), j = int(z * 0.25f);
-    const map_cell& cell = map_cell_of(i, j);
-    if (cell.height == 0) return;
-    const float f = terrain_shade(cell.height, map_height_of(i, j + 1));
-    *r = f * cell.red / 255.0f;
-    *g = f * cell.green / 255.0f;
-    *b = f * cell.blue / 255.0f;
+    if (map_height_of(i, j) == 0) return;
+    float colour[3];
+    terrain_cell_colour(i, j, 255.0f, colour);
+    *r = colour[0];
+    *g = colour[1];
+    *b = colour[2];
+}
+
+void terrain_cell_colour(int a, int b, float scale, float out[3]) {
+    const map_cell& c = map_cell_of(a, b);
+    const float f = terrain_shade(c.height, map_height_of(a, b + 1));
+    out[0] = f * c.red / scale;
+    out[1] = f * c.green / scale;
+    out[2] = f * c.blue / scale;
 }
 
 float grid_to_world(float cell) { return (cell - 1.0f) * 4.0f; }

@@ -18,6 +18,9 @@ void terrain_height_at(float x, float z, float* height, float* slope_a, float* s
 // Shaded colour (0..1) of the ground under (x, z), z taken in the stored sense (0 or
 // more). Writes nothing off the map or on a cell of height byte 0.
 void terrain_colour_at(float x, float z, float* r, float* g, float* b);
+// Shaded colour of cell (a, b) (read as map_cell_of reads it) over `scale`: the shade
+// factor times each colour byte, divided by it.
+void terrain_cell_colour(int a, int b, float scale, float out[3]);
 // Shade factor of a ground vertex from its own height byte and that of the next cell in
 // j: a drop toward the next cell darkens quickly; always 0.35..0.7.
 float terrain_shade(uint8_t here, uint8_t next);

@@ -57,17 +57,24 @@ void cull_mode_apply(int object) {
     }
 }
 
-void texture_bind_current() {
-    ground_bind_cache = current_texture;
-    const bool known = current_texture >= 0 && current_texture < texture_id_capacity;
-    glBindTexture(GL_TEXTURE_2D, known ? static_cast<GLuint>(texture_ids[current_texture]) : 0);
+uint32_t texture_gl_name(int32_t slot) {
+    return slot >= 0 && slot < texture_id_capacity ? static_cast<uint32_t>(texture_ids[slot]) : 0;
 }
 
-void screen_space_push() {
+void texture_bind_slot(int32_t slot) {
+    ground_bind_cache = slot;
+    glBindTexture(GL_TEXTURE_2D, texture_gl_name(slot));
+}
+
+void texture_bind_current() { texture_bind_slot(current_texture); }
+
+void screen_space_push() { ortho_space_push(1, 1); }
+
+void ortho_space_push(double width, double height) {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(0, 1, 1, 0, -1, 1);
+    glOrtho(0, width, height, 0, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();

@@ -29,11 +29,16 @@ void truform_off();
 // Culling by cull_mode[object]: 0 none, 1 and 2 both cull back faces. An object
 // outside the table changes nothing.
 void cull_mode_apply(int object);
-// Binds the ground texture current_texture on GL_TEXTURE_2D whatever the cache holds,
-// and notes it in ground_bind_cache.
+// GL name of a texture slot; 0 (no texture) for a slot outside the table.
+uint32_t texture_gl_name(int32_t slot);
+// Binds the ground texture `slot` on GL_TEXTURE_2D whatever the cache holds, and notes
+// it in ground_bind_cache; texture_bind_current does so for current_texture.
+void texture_bind_slot(int32_t slot);
 void texture_bind_current();
 
 // Screen space for panels and text drawn over the frame: (0, 0) top left, (1, 1) bottom
-// right. Push saves both matrices (and leaves modelview selected); pop gives them back.
+// right; ortho_space_push puts (width, height) at the bottom right instead. A push saves
+// both matrices (and leaves modelview selected); screen_space_pop gives them back.
 void screen_space_push();
+void ortho_space_push(double width, double height);
 void screen_space_pop();

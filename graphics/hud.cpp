@@ -4,14 +4,13 @@
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
-#include <GL/glx.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "graphics/frame_renderer.h"
-#include "graphics/gl_state.h"
 #include "graphics/overlay_layers.h"
+#include "graphics/text_lines.h"
 
 uint8_t hud_master = 0;
 uint8_t hud_text = 0;
@@ -43,24 +42,12 @@ void loading_log_shift() {
     memcpy(newest, loading_log.incoming, loading_log_line_size);
 }
 
-// One text in the HUD's font with its own 0..1 overlay projection and identity
-// modelview, both given back afterwards; the raster colour is the current colour.
-void text_write(const char* text, float x, float y) {
-    glDisable(GL_DEPTH_TEST);
-    glBlendFunc(GL_ONE, GL_ONE);
-    screen_space_push();
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    glRasterPos2f(x, y);
-    for (const char* c = text; *c; ++c) {
-        glutBitmapCharacter(GLUT_BITMAP_HELVETICA_10, static_cast<unsigned char>(*c));
-    }
-    screen_space_pop();
-}
+// The HUD writes in font 0, Helvetica 10.
+constexpr int hud_font = 0;
 
 void text_write_grey(const char* text, float x, float y, float grey) {
     glColor3f(grey, grey, grey);
-    text_write(text, x, y);
+    text_write(text, x, y, hud_font);
 }
 
 void start_screen_draw() {
@@ -86,10 +73,6 @@ void start_screen_draw() {
     }
     // 0.028 below the last list line.
     text_write_grey("Renderelesre kesz...", x, y + 0.014f, grey);
-}
-
-bool gl_usable() {
-    return glutGet(GLUT_INIT_STATE) && glXGetCurrentContext() != nullptr;
 }
 
 }  // namespace
@@ -202,7 +185,7 @@ int hud_extension_line_next(const char* extensions, size_t* offset, char* line, 
 void hud_draw() {
     hud_plan_record plan;
     if (!hud_update(plan)) return;
-    if (!gl_usable()) return;
+    if (!text_drawing_ready()) return;
     glColor3f(0.1f, 0.1f, 0.1f);
     for (int item = 0; item < plan.count; ++item) {
         const hud_text_item& text = plan.items[item];

@@ -52,16 +52,19 @@ uint8_t chunk_visible(int64_t chunk, const void* context) {
                                box[4] + o[1], box[5] + o[2]);
 }
 
-GLuint texture_gl_name(int32_t slot) {
-    return slot >= 0 && slot < texture_id_capacity ? static_cast<GLuint>(texture_ids[slot]) : 0;
-}
-
 // ---- Vertex loops of the immediate way (inside glBegin / glEnd) ----
 
 struct loop_context {
     const float* modelview;
     int object;  // for the voxel shadow hooks
 };
+
+// Cel intensity of a pool vertex of `object`, through the voxel grid's shade while
+// voxel shadows are on.
+float vertex_cel_intensity(int object, const float* modelview, const float* f) {
+    return voxel_shadows_on ? voxel_cel_intensity(object, modelview, f)
+                            : cel_intensity(modelview, f[2], f[3], f[4], cel_light_direction);
+}
 
 void cel_loop(int64_t begin, int64_t end, void* context) {
     const auto* c = static_cast<loop_context*>(context);
@@ -71,8 +74,7 @@ void cel_loop(int64_t begin, int64_t end, void* context) {
         if (voxel_shadows_on) voxel_triangle_mark(c->object, f);
         for (int k = 0; k < 3; ++k, f += 8) {
             glMultiTexCoord2fARB(GL_TEXTURE0_ARB, f[0], f[1]);
-            glMultiTexCoord1fARB(GL_TEXTURE1_ARB, voxel_shadows_on ? voxel_cel_intensity(c->object, m, f)
-                                                                   : cel_intensity(m, f[2], f[3], f[4], cel_light_direction));
+            glMultiTexCoord1fARB(GL_TEXTURE1_ARB, vertex_cel_intensity(c->object, m, f));
             glVertex3fv(f + 5);
         }
     }
@@ -269,9 +271,7 @@ void intensities_recompute(int owner, int object, int mesh, int64_t first, int64
     for (int64_t t = first; t <= last; ++t) {
         const float* f = triangle_pool[t]->f;
         if (voxel_shadows_on) voxel_triangle_mark(object, f);
-        for (int k = 0; k < 3; ++k, f += 8)
-            *out++ = voxel_shadows_on ? voxel_cel_intensity(object, modelview, f)
-                                      : cel_intensity(modelview, f[2], f[3], f[4], cel_light_direction);
+        for (int k = 0; k < 3; ++k, f += 8) *out++ = vertex_cel_intensity(object, modelview, f);
     }
     if (r.intensity_valid == 1) {
         GLuint old = static_cast<GLuint>(r.intensity_buffer);

@@ -110,6 +110,12 @@ void redraw_prepare(int texture_size) {
 
 void quad_draw(const post_quad& q) {
     glColor4f(1, 1, 1, 1);
+    post_quad_draw(q);
+}
+
+}  // namespace
+
+void post_quad_draw(const post_quad& q) {
     glBegin(GL_QUADS);
     glTexCoord2f(0, 1);
     glVertex2f(q.left, q.top);
@@ -121,8 +127,6 @@ void quad_draw(const post_quad& q) {
     glVertex2f(q.right, q.top);
     glEnd();
 }
-
-}  // namespace
 
 post_quad post_redraw_quad(int texture_size, int side, int redraw) {
     if (side < 1) side = 1;

@@ -17,6 +17,8 @@ struct post_quad {
 // Redraw 0 is the one through a shader; 1..4 the four redraws of the blur without
 // GLSL. T = copy texture size, S = square side.
 post_quad post_redraw_quad(int texture_size, int side, int redraw);
+// Draws the quad with those texture corners in the current colour.
+void post_quad_draw(const post_quad& q);
 
 // Creates the render textures (nothing when post effects are off). Calling it again
 // replaces the textures it made before.

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/files.h"
+
 shader_slot_record shader_slots[shader_slot_count];
 
 namespace {
@@ -109,14 +111,8 @@ GLhandleARB shader_compile(GLenum kind, const char* source) {
 
 }  // namespace
 
-void shader_path_form(const char* path, char* out, platform_form form) {
-    size_t n = 0;
-    while (path[n] && path[n] != '\n' && n < 255) {
-        out[n] = path[n] == '\\' && form != platform_windows ? '/' : path[n];
-        ++n;
-    }
-    out[n] = '\0';
-}
+// The data loaders' name rule, at the loader's 255 characters.
+void shader_path_form(const char* path, char* out, platform_form form) { data_name_copy(form, path, out, 255); }
 
 const char* shader_builtin_source(const char* path) {
     if (!path) return nullptr;

@@ -11,6 +11,7 @@
 
 #include "core/camera.h"
 #include "graphics/frame_renderer.h"
+#include "graphics/gl_state.h"
 #include "graphics/lights.h"
 #include "graphics/mesh_renderer.h"
 
@@ -115,40 +116,6 @@ void camera_restore() {
     }
 }
 
-// Orthographic projection and identity view on top of the camera's, popped again by
-// matrices_pop.
-void matrices_push(double width, double height) {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, width, height, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-}
-
-void matrices_pop() {
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-}
-
-// Texture corners (0, 1), (0, 0), (1, 0), (1, 1) at (left, top), (left, bottom),
-// (right, bottom), (right, top).
-void textured_quad(double left, double right, double top, double bottom) {
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 1);
-    glVertex2d(left, top);
-    glTexCoord2f(0, 0);
-    glVertex2d(left, bottom);
-    glTexCoord2f(1, 0);
-    glVertex2d(right, bottom);
-    glTexCoord2f(1, 1);
-    glVertex2d(right, top);
-    glEnd();
-}
-
 void screen_copy_bind() {
     glBindTexture(GL_TEXTURE_2D, render_textures.screen_copy);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -168,7 +135,7 @@ void motion_trail_draw(int side) {
     glDisable(GL_DEPTH_TEST);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glEnable(GL_BLEND);
-    matrices_push(640, 480);
+    ortho_space_push(640, 480);
     const post_quad q = trail_quad_of(glow_state.copy_format, screen_height, side);
     float a = 1.0f;
     for (int layer = 1; layer <= 4; ++layer) {
@@ -177,10 +144,10 @@ void motion_trail_draw(int side) {
         trail_layer_shift(layer, motion_trail.offset, shift);
         glTranslatef(shift[0], shift[1], 0);
         glColor4f(post_tint[0], post_tint[1], post_tint[2], a * motion_trail.strength);
-        textured_quad(q.left, q.right, q.top, q.bottom);
+        post_quad_draw(q);
         a -= 0.17f;
     }
-    matrices_pop();
+    screen_space_pop();
     trail_ring_advance(&motion_trail, &glow_state.ran);
 }
 
@@ -190,7 +157,7 @@ void glow_capture(int texture_size, int side) {
     camera_apply();
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_DEPTH_TEST);
-    matrices_push(texture_size, texture_size);
+    ortho_space_push(texture_size, texture_size);
     const int g = glow_state.size;
     const glow_quad quad = glow_quad_of(texture_size, side, g, screen_height, screen_width);
     if (quad.drawn) {
@@ -198,12 +165,12 @@ void glow_capture(int texture_size, int side) {
         float colour[4];
         glow_colour_of(post_tint, colour_fade, colour);
         glColor4fv(colour);
-        textured_quad(0, quad.x1, quad.y0, texture_size);
+        post_quad_draw({0.0f, float(quad.x1), float(quad.y0), float(texture_size)});
         glBindTexture(GL_TEXTURE_2D, render_textures.trail[ring_index_valid(motion_trail.ring_index)]);
         const GLenum format = glow_state.copy_format == 1 ? GL_RGB : GL_INTENSITY;
         glCopyTexImage2D(GL_TEXTURE_2D, 0, format, 0, 0, g, g, 0);
     }
-    matrices_pop();
+    screen_space_pop();
 }
 
 // The captured picture over the whole window through the fade colour, once as it is
@@ -215,32 +182,30 @@ void composite_draw(int texture_size, int side) {
     float colour[4];
     composite_colour_of(colour_fade, colour);
     for (double grow : {0.0, glow_state.enlargement * 1.5}) {
-        matrices_push(640, 480);
+        ortho_space_push(640, 480);
         screen_copy_bind();
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
         glEnable(GL_BLEND);
         glColor4fv(colour);
         const post_quad q = composite_quad_of(texture_size, side, grow);
-        textured_quad(q.left, q.right, q.top, q.bottom);
-        matrices_pop();
+        post_quad_draw(q);
+        screen_space_pop();
     }
+}
+
+// A light's eye at world point (x, y, z), stored (-x, y, -z).
+void light_eye_set(shadow_light_record& light, float x, float y, float z) {
+    light.eye[0] = -x;
+    light.eye[1] = y;
+    light.eye[2] = -z;
 }
 
 }  // namespace
 
 // ---- Setters ------------------------------------------------------------------------------
 
-void shadow_light_place(float x, float y, float z) {
-    shadow_lights[0].eye[0] = -x;
-    shadow_lights[0].eye[1] = y;
-    shadow_lights[0].eye[2] = -z;
-}
-
-void shadow_light2_place(float x, float y, float z) {
-    shadow_lights[1].eye[0] = -x;
-    shadow_lights[1].eye[1] = y;
-    shadow_lights[1].eye[2] = -z;
-}
+void shadow_light_place(float x, float y, float z) { light_eye_set(shadow_lights[0], x, y, z); }
+void shadow_light2_place(float x, float y, float z) { light_eye_set(shadow_lights[1], x, y, z); }
 
 int post_effect_set(float r, float g, float b, float speed, float tint_r, float tint_g, float tint_b,
                     float trail_minimum, int capture, uint8_t trail_switch) {
@@ -286,15 +251,7 @@ shadow_light_view shadow_light_view_of(const shadow_light_record& light) {
     // mirrors x, so the yaw is mirrored back as 360 - yaw.
     const double dx = -ex + tx;
     const double dz = -tz + ez;
-    const double w = std::fabs(dz) > 0 ? std::atan(std::fabs(dx) / std::fabs(dz)) * degrees_per_radian : 0.0;
-    double yaw;
-    if (dz > 0)
-        yaw = dx >= 0 ? w : 360.0 - w;
-    else if (dz == 0)
-        yaw = dx >= 0 ? 90.0 : 270.0;
-    else
-        yaw = dx < 0 ? 180.0 + w : 180.0 - w;
-    v.angles[1] = float(360.0 - yaw);
+    v.angles[1] = float(360.0 - look_yaw_of(dx, dz));
     // The pitch turns the light toward its own target: down when the target is lower,
     // up when it is higher, whatever the eye camera looks at. Straight above or below
     // the target the light looks straight at it.

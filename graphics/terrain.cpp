@@ -76,12 +76,6 @@ void quads_end() {
     quads_open = false;
 }
 
-void texture_slot_bind(int32_t slot) {
-    const bool known = slot >= 0 && slot < texture_id_capacity;
-    glBindTexture(GL_TEXTURE_2D, known ? GLuint(texture_ids[slot]) : 0);
-    ground_bind_cache = slot;
-}
-
 // The cell's own ground texture, or current_texture; a change breaks the batch of quads.
 void ground_texture_choose(int i, int j) {
     const bool inside = i >= 0 && i < cell_grid_side && j >= 0 && j < cell_grid_side;
@@ -89,7 +83,7 @@ void ground_texture_choose(int i, int j) {
     const int32_t t = own != 0 ? own : current_texture;
     if (t == ground_bind_cache) return;
     quads_end();
-    texture_slot_bind(t);
+    texture_bind_slot(t);
     quads_begin();
 }
 
@@ -101,13 +95,7 @@ void ground_texcoord(int i, int j, int di, int dj) {
 }
 
 // Shaded colour of the vertex at cell (a, b), over 255.
-void vertex_colour(int a, int b, float out[3]) {
-    const map_cell& c = map_cell_of(a, b);
-    const float f = terrain_shade(c.height, map_height_of(a, b + 1));
-    out[0] = f * c.red / 255.0f;
-    out[1] = f * c.green / 255.0f;
-    out[2] = f * c.blue / 255.0f;
-}
+void vertex_colour(int a, int b, float out[3]) { terrain_cell_colour(a, b, 255.0f, out); }
 
 constexpr int corner_offsets[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 
@@ -299,7 +287,7 @@ void water_draw(const terrain_window& w, const terrain_window& near_window, cons
     int index = int(frame) - 1;
     if (index < 0) index = 0;
     if (index > 7) index = 7;
-    texture_slot_bind(water_frame_slots[index]);
+    texture_bind_slot(water_frame_slots[index]);
     glDepthMask(GL_FALSE);
     static const float texcoords[4][2] = {{0.1f, 0.1f}, {0.9f, 0.1f}, {0.9f, 0.7f}, {0.1f, 0.7f}};
     quads_begin();
@@ -418,13 +406,7 @@ tuft_placement tuft_place(int i, int j) {
     return t;
 }
 
-void tuft_tint(int i, int j, float out[3]) {
-    const map_cell& c = map_cell_of(i, j);
-    const float f = terrain_shade(c.height, map_height_of(i, j + 1));
-    out[0] = f * c.red / 384.0f;
-    out[1] = f * c.green / 384.0f;
-    out[2] = f * c.blue / 384.0f;
-}
+void tuft_tint(int i, int j, float out[3]) { terrain_cell_colour(i, j, 384.0f, out); }
 
 float water_frame_next(float frame, double rate, int32_t limit) {
     if (!(rate > 0) || !std::isfinite(rate)) return frame;

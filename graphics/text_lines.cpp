@@ -18,10 +18,6 @@ namespace {
 
 bool line_valid(int line) { return line >= 0 && line < text_line_count; }
 
-// glutBitmapCharacter ends the program when GLUT has not started, and GL calls need a
-// context; the table tests run without either.
-bool gl_usable() { return glutGet(GLUT_INIT_STATE) && glXGetCurrentContext() != nullptr; }
-
 }  // namespace
 
 int text_line_set(int line, const char* text, int shadow, float x, float y, float r, float g,
@@ -76,8 +72,14 @@ int text_line_steps(const text_line_record& line, text_draw_step out[2], platfor
     return n;
 }
 
+// The table tests run without GLUT and without a context.
+bool text_drawing_ready() { return glutGet(GLUT_INIT_STATE) && glXGetCurrentContext() != nullptr; }
+
 void draw_text(const char* text, float x, float y, int font) {
-    if (!gl_usable()) return;
+    if (text_drawing_ready()) text_write(text, x, y, font);
+}
+
+void text_write(const char* text, float x, float y, int font) {
     glDisable(GL_DEPTH_TEST);
     glBlendFunc(GL_ONE, GL_ONE);
     // Each text brings its own projection and gives it back, so a frame with many texts
@@ -100,12 +102,12 @@ void text_lines_draw() {
         const int n = text_line_steps(line, steps);
         if (n == 0) continue;
         if (!checked) {
-            if (!gl_usable()) return;
+            if (!text_drawing_ready()) return;
             checked = true;
         }
         for (int k = 0; k < n; ++k) {
             glColor4fv(steps[k].colour);
-            draw_text(steps[k].text, steps[k].x, steps[k].y, steps[k].font);
+            text_write(steps[k].text, steps[k].x, steps[k].y, steps[k].font);
         }
     }
 }

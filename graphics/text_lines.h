@@ -41,5 +41,10 @@ int text_line_steps(const text_line_record& line, text_draw_step out[2], platfor
 // its own 0..1 projection and identity modelview, both given back afterwards. Without a
 // current context (or before GLUT has started) nothing happens.
 void draw_text(const char* text, float x, float y, int font);
+// Whether texts can be drawn now: GLUT has started (glutBitmapCharacter ends the program
+// before that) and a context is current.
+bool text_drawing_ready();
+// draw_text without that check, for a caller that made it once for all its texts.
+void text_write(const char* text, float x, float y, int font);
 // Draws every shown line in index order.
 void text_lines_draw();
