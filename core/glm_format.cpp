@@ -96,7 +96,6 @@ int glm_reader_open(glm_reader* reader, FILE* file) {
     // Zeroed: the quick reader loads 8 bytes at a time, also just past the last one read.
     reader->buffer = static_cast<char*>(calloc(reader_capacity + reader_padding, 1));
     reader->begin = reader->end = 0;
-    if (reader->buffer) reader->buffer[0] = '\0';
     reader->at_end = file == nullptr || reader->buffer == nullptr;
     return reader->buffer != nullptr;
 }

@@ -68,6 +68,27 @@ struct file_state {
     char text[glm_line_limit + 2];  // the current line, terminated
 };
 
+enum block_line_kind { block_line_values, block_line_closed, block_line_end };
+
+// The next line of a block as `count` numbers in `in`: plain lines the quick way, the rest
+// through the line reader and the field parser. A '}' line is left in s.text; at the end
+// of the file s.text is emptied.
+inline block_line_kind block_line_read(file_state& s, double* in, int count) {
+    if (glm_reader_next_plain(&s.reader, in, count)) return block_line_values;
+    const char* line;
+    size_t length;
+    if (!glm_reader_next(&s.reader, &line, &length)) {
+        s.text[0] = '\0';
+        return block_line_end;
+    }
+    if (closes_block(line, length)) {
+        line_text(line, length, s.text);
+        return block_line_closed;
+    }
+    glm_fields(line, line + length, in, count);
+    return block_line_values;
+}
+
 void keywords_apply(file_state& s, const glm_keywords& k) {
     const int slot = s.slot;
     const int next = s.mesh + 1;  // at most 254: reading stops after mesh 254
@@ -118,16 +139,10 @@ bool coords_read(file_state& s) {
     bool closed = false;
     for (;;) {
         double in[3];
-        if (!glm_reader_next_plain(&s.reader, in, 3)) {
-            const char* line;
-            size_t length;
-            if (!glm_reader_next(&s.reader, &line, &length)) break;
-            if (closes_block(line, length)) {
-                line_text(line, length, s.text);
-                closed = true;
-                break;
-            }
-            glm_fields(line, line + length, in, 3);
+        const block_line_kind got = block_line_read(s, in, 3);
+        if (got != block_line_values) {
+            closed = got == block_line_closed;
+            break;
         }
         if (v == 3) {
             v = 0;
@@ -154,7 +169,6 @@ bool coords_read(file_state& s) {
         }
         ++v;
     }
-    if (!closed) s.text[0] = '\0';
     if (any) {
         mesh_bounds_entry& bounds = mesh_bounds[slot][m];
         for (int i = 0; i < 3; ++i) {
@@ -196,16 +210,8 @@ bool attributes_read(file_state& s, glm_block_kind kind) {
     int v = 0;
     for (;;) {
         double in[3];
-        if (!glm_reader_next_plain(&s.reader, in, count)) {
-            const char* line;
-            size_t length;
-            if (!glm_reader_next(&s.reader, &line, &length)) break;
-            if (closes_block(line, length)) {
-                line_text(line, length, s.text);
-                return true;
-            }
-            glm_fields(line, line + length, in, count);
-        }
+        const block_line_kind got = block_line_read(s, in, count);
+        if (got != block_line_values) return got == block_line_closed;
         if (v == 3) {
             v = 0;
             ++t;
@@ -225,8 +231,6 @@ bool attributes_read(file_state& s, glm_block_kind kind) {
         }
         ++v;
     }
-    s.text[0] = '\0';
-    return false;
 }
 
 void file_read(file_state& s) {

@@ -32,7 +32,6 @@ namespace {
 
 constexpr int name_length_max = texture_name_size - 1;
 constexpr int software_texture_side = 32;
-constexpr size_t path_size = texture_search_path_size;
 
 const char* const reserved_names[texture_reserved_count] = {
     "TEX_EMM_ZOLK_nu", "TEX_EMM_ZOLK_eg", "TEX_EMM_ZOLK_T", "TEX_EMM_ZOLK_V", "TEX_EMM_ZOLK_SCRN0", "TEX_EMM_ZOLK_SCRN1",
@@ -142,7 +141,7 @@ uint32_t texture_upload(const image_data* image, texture_kind kind) {
 
 void texture_load_file(const char* name, texture_slot slot) {
     if (slot <= 0 || slot >= texture_id_capacity) return;
-    char found[path_size];
+    char found[texture_search_path_size];
     if (!texture_path_find(name, found, sizeof found)) return;
     hud_loading_log_add(found);
     const texture_kind kind = texture_kind_of(found);

@@ -61,8 +61,9 @@ int texture_search_paths(platform_form form, const char* name,
 // pak_expand. 1 with the path in `found`, else 0.
 int texture_path_find(const char* name, char* found, size_t size);
 // Decodes the file and prepares it for upload: brightening when texture_brighten is
-// set (Windows: while the 3dfx gamma switch is 1), the shrink to 32 x 32 under software_renderer (not for "RGBA_" BMP) and the row
-// flip of TGA images. Square images only. 1 on success, the pixels then the caller's.
+// set (Windows: while the 3dfx gamma switch is 1), the shrink to 32 x 32 under
+// software_renderer (not for "RGBA_" BMP) and the row flip of TGA images. Square images
+// only. 1 on success, the pixels then the caller's.
 int texture_image_prepare(const char* path, texture_kind kind, image_data* image);
 // Uploads a prepared image as a new GL texture bound to GL_TEXTURE_2D; its GL name.
 uint32_t texture_upload(const image_data* image, texture_kind kind);

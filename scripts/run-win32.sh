@@ -18,23 +18,11 @@ if [ ! -d "$tree/DATA" ] || [ -z "$(ls -A "$tree/DATA")" ] || [ -z "${DISPLAY:-}
   # The generator and the screen-picture tool are Linux programs of build/.
   "$here/scripts/setup.sh" "$here/build"
 fi
-if [ ! -d "$tree/DATA" ] || [ -z "$(ls -A "$tree/DATA")" ]; then
-  # Written aside and moved in whole, so an interrupted run leaves no half tree behind.
-  rm -rf "$tree/.data-new"
-  "$here/build/tools/make_data_tree" --gzip-exe "$gzip_exe" "$tree/.data-new"
-  mkdir -p "$tree/INFO"
-  rm -rf "$tree/DATA"
-  mv "$tree/.data-new/DATA" "$tree/DATA"
-  [ -f "$tree/INFO/config.nfo" ] || cp "$tree/.data-new/INFO/config.nfo" "$tree/INFO/config.nfo"
-  rm -rf "$tree/.data-new"
-fi
+# shellcheck source=scripts/show-tree.sh
+source "$here/scripts/show-tree.sh"
+show_tree_ensure "$here/build/tools/make_data_tree" "$tree" --gzip-exe "$gzip_exe"
 # A newer gzip.exe replaces the one of an older tree.
 cp "$gzip_exe" "$tree/DATA/engine/gzip.exe"
-mkdir -p "$tree/bin" "$tree/INFO"
-if [ ! -f "$tree/INFO/config.nfo" ]; then
-  # OpenGL, preset 3 (1024x768 with screen effects), music on, no refresh rate.
-  printf '1\n3\n1\n0\n' > "$tree/INFO/config.nfo"
-fi
 
 # shellcheck source=scripts/win32-env.sh
 source "$here/scripts/win32-env.sh"
@@ -54,17 +42,7 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 win32_wine_prefix "$wine_dir" null
-shots=$tree/screenshots-$(date +%Y%m%d-%H%M%S)
-mkdir -p "$shots"
-echo "Pictures of the show go to $shots (one every ${SHOT_SECONDS:-5} seconds)."
 status=0
-"$here/tests/xvfb_run.sh" bash -c '
-  "$1" "$2" "${@:5}" &
-  engine=$!
-  "$3" "$4" "${SHOT_SECONDS:-5}" "$engine" &
-  wait "$engine"
-  status=$?
-  wait
-  exit $status
-' run-show "$WINE64" "$exe" "$here/build/tools/screen_grab" "$shots" "$@" || status=$?
+"$here/tests/xvfb_run.sh" "$here/scripts/play-with-shots.sh" "$here/build/tools/screen_grab" \
+  "$tree/screenshots-$(date +%Y%m%d-%H%M%S)" "$WINE64" "$exe" "$@" || status=$?
 exit $status

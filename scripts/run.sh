@@ -8,38 +8,16 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh" "$here/build"
 
 tree=$here/run
-if [ ! -d "$tree/DATA" ] || [ -z "$(ls -A "$tree/DATA")" ]; then
-  # The data tree is ours, made by tools/make_data_tree; it is written aside and moved
-  # in whole, so an interrupted run leaves no half tree behind.
-  rm -rf "$tree/.data-new"
-  "$here/build/tools/make_data_tree" "$tree/.data-new"
-  mkdir -p "$tree/INFO"
-  rm -rf "$tree/DATA"
-  mv "$tree/.data-new/DATA" "$tree/DATA"
-  [ -f "$tree/INFO/config.nfo" ] || cp "$tree/.data-new/INFO/config.nfo" "$tree/INFO/config.nfo"
-  rm -rf "$tree/.data-new"
-fi
-mkdir -p "$tree/bin" "$tree/INFO"
-if [ ! -f "$tree/INFO/config.nfo" ]; then
-  # OpenGL, preset 3 (1024x768 with screen effects), music on, no refresh rate.
-  printf '1\n3\n1\n0\n' > "$tree/INFO/config.nfo"
-fi
+# shellcheck source=scripts/show-tree.sh
+source "$here/scripts/show-tree.sh"
+# The data tree is ours, made by tools/make_data_tree.
+show_tree_ensure "$here/build/tools/make_data_tree" "$tree"
 
 cd "$tree/bin"
 if [ -n "${DISPLAY:-}" ]; then
   exec "$here/build/engine" "$@"
 fi
 
-shots=$tree/screenshots-$(date +%Y%m%d-%H%M%S)
-mkdir -p "$shots"
-echo "Pictures of the show go to $shots (one every ${SHOT_SECONDS:-5} seconds)."
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-exec "$here/tests/xvfb_run.sh" bash -c '
-  "$1" "${@:4}" &
-  engine=$!
-  "$2" "$3" "${SHOT_SECONDS:-5}" "$engine" &
-  wait "$engine"
-  status=$?
-  wait
-  exit $status
-' run-show "$here/build/engine" "$here/build/tools/screen_grab" "$shots" "$@"
+exec "$here/tests/xvfb_run.sh" "$here/scripts/play-with-shots.sh" "$here/build/tools/screen_grab" \
+  "$tree/screenshots-$(date +%Y%m%d-%H%M%S)" "$here/build/engine" "$@"

@@ -15,7 +15,6 @@ WINE64=$(command -v wine64 || echo /usr/lib/wine/wine64)
 
 win32_wine_prefix() {
   local dir=$1 sound=${2:-null}
-  WINE64=$(command -v wine64 || echo /usr/lib/wine/wine64)
   mkdir -p "$dir"
   rm -rf "$dir/prefix"
   export WINEPREFIX=$dir/prefix
