@@ -12,21 +12,17 @@
 #include <SDL_mixer.h>
 #endif
 
+#include "core/files.h"
+
 _Mix_Music* music_slots[music_slot_count] = {};
 uint8_t music_audio_state = 0;
 const uint8_t music_files = 1;
-
-namespace {
-
-const char* const audio_folder = "../DATA/aud/";
-
-}  // namespace
 
 int music_path_make(const char* name, bool found_here, char* path, size_t path_size) {
     if (path_size == 0) return 1;
     path[0] = 0;
     const int written = found_here ? snprintf(path, path_size, "%s", name)
-                                   : snprintf(path, path_size, "%s%s", audio_folder, name);
+                                   : snprintf(path, path_size, "%s%s", data_folder_prefix(platform_linux, data_folder_aud), name);
     if (written < 0 || static_cast<size_t>(written) >= path_size) {
         path[0] = 0;
         return 1;

@@ -7,10 +7,12 @@
 #include <GL/freeglut.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "core/files.h"
 #include "core/model_loader.h"
 #include "core/object_table.h"
 #include "core/platform_form.h"
@@ -31,12 +33,12 @@ uint8_t nvidia_card = 0;
 
 namespace {
 
-// The ground texture in slot 2, the ground of every cell without a texture of its own.
-// The Windows program spells its engine paths with backslashes throughout.
-constexpr const char* ground_texture_path =
-    platform_native == platform_windows ? "..\\DATA\\engine\\alaptalaj.tga" : "../DATA/engine/alaptalaj.tga";
+// The ground texture in slot 2, the ground of every cell without a texture of its own,
+// from the engine folder in the program's own path form.
 void ground_texture_load() {
-    texture_load_file(ground_texture_path, 2);
+    char path[64];
+    snprintf(path, sizeof path, "%salaptalaj.tga", data_folder_prefix(platform_native, data_folder_engine));
+    texture_load_file(path, 2);
     current_texture = 2;
 }
 
