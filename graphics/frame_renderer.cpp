@@ -274,14 +274,22 @@ void mesh_draw(const walk_entry& e, int m, const float eye[3], const walk_state&
     glPopMatrix();
 }
 
+// The ground passes leave their last cell texture bound on unit 0. The mesh renderer
+// takes a reset cache to mean that nothing is bound there and skips the bind for an
+// untextured mesh, which would then sample the ground: unbind together with the reset.
+void ground_texture_release() {
+    glBindTexture(GL_TEXTURE_2D, 0);
+    bind_cache_reset();
+}
+
 // Terrain passes 5 and 0 from inside the walk: drawn from the eye with the shadow
-// texture off, and the mesh renderer's bind cache forgotten after the ground's binds.
+// texture off, the ground's texture released before the next mesh.
 void terrain_in_walk_draw(const terrain_due& due) {
     if (due.suspend_units) shadow_units_suspend();
     draw_terrain(5);
     draw_terrain(0);
     if (due.suspend_units) shadow_units_resume();
-    bind_cache_reset();
+    ground_texture_release();
 }
 
 void object_walk(const float eye[3], bool shadows, walk_state* state) {
@@ -741,7 +749,7 @@ void render_frame() {
         } else {
             draw_terrain(3);
         }
-        bind_cache_reset();
+        ground_texture_release();
     }
     if (render_switches.particles) particles_update(0);
     screen_effects_draw();

@@ -319,6 +319,61 @@ TEST_F(terrain_gl, AWholeFrameDrawsTheTerrain) {
     rgb_expect(pixel_at(side / 2, side / 2), 0, 0, 0, "no terrain");
 }
 
+// A flat square hovering between the eye and the ground, drawn by the object walk right
+// after the ground passes: its texture slot decides what it shows, never the ground's
+// texture that those passes leave behind.
+TEST_F(terrain_gl, AMeshDrawnAfterTheGroundInTheWalkShowsItsOwnTexture) {
+    constexpr int green_slot = 10;
+    constexpr int slot = 300;  // above 100: the ground passes run just before it
+    static const GLuint green = texture_make(0, 255, 0);
+    texture_id_set(green_slot, int32_t(green));
+    current_texture = green_slot;  // every ground cell green, so a leak shows as green
+    pool_ready();
+    models_reset();
+    const float saved_distance = draw_distance;
+    draw_distance = 400;
+    colour_fade = colour_fade_record{{1, 1, 1}, {1, 1, 1}, 1};
+    frame_clock = frame_clock_record{30, 0, 0.0, 0.0, 25.0f, 2000.0f};
+
+    // Two triangles in the x-z plane facing up at the eye, 10 below it.
+    const float corners[6][2] = {{-3, -3}, {3, -3}, {3, 3}, {-3, -3}, {3, 3}, {-3, 3}};
+    for (int t = 0; t < 2; ++t)
+        for (int v = 0; v < 3; ++v) {
+            float* f = triangle_pool[1 + t]->f + 8 * v;
+            const float vertex[8] = {0.5f, 0.5f, 0, 1, 0, corners[3 * t + v][0], 0, corners[3 * t + v][1]};
+            std::memcpy(f, vertex, sizeof vertex);
+        }
+    triangle_count = 3;
+    object_header[slot] = object_header_entry{1, 1, 1, 1, {}, 0};  // no cel shading, no outline
+    mesh_record[slot][1].first_triangle = 1;
+    mesh_record[slot][1].last_triangle = 2;
+    ASSERT_EQ(object_set_position(slot, 130, 30, -130), object_ok);  // stored (130, 30, 130)
+    ASSERT_EQ(object_set_colour_override(slot, 1, 1, 1), object_ok);
+    chunk_bounds_update_object(slot);
+
+    const struct {
+        int texture;
+        float r, g, b;
+        const char* what;
+    } cases[] = {
+        {0, 1, 1, 1, "untextured"},
+        {red_slot, 1, 0, 0, "own texture"},
+        {0, 1, 1, 1, "untextured after a textured frame"},
+    };
+    for (const auto& c : cases) {
+        mesh_record[slot][1].primary_texture = c.texture;
+        for (int frame = 0; frame < 2; ++frame) render_frame();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
+        rgb_expect(pixel_at(side / 2, side / 2), c.r, c.g, c.b, c.what);
+        // The ground around the square keeps its own texture.
+        rgb_expect(pixel_at(4, 4), 0, 0.7f * 100 / 255, 0, c.what);
+    }
+
+    object_clear_colour_override(slot);
+    models_reset();
+    draw_distance = saved_distance;
+}
+
 TEST_F(terrain_gl, TheGeneratedMarsMapLoadsAndDraws) {
     const std::string generator = std::string(ENGINE_BUILD_DIR) + "/tools/make_data_tree";
     if (access(generator.c_str(), X_OK) != 0) GTEST_SKIP() << "no data tree generator";
