@@ -124,8 +124,12 @@ void remove_object(int a) {
     const int64_t others_end = others_scan(a, first, last);
     if (others_end <= first) {
         // Nothing lies above: the tail of the used pool (always so for the scratch slot)
-        // is simply cut off.
+        // is simply cut off. The loader starts its next mesh previous_mesh_last + 1 past
+        // triangle_count, so the rest of this model's last mesh is given back as well:
+        // the next load lands on `first` again instead of creeping up the pool with every
+        // reload of the same slot.
         triangle_count = static_cast<int32_t>(first >= 1 ? first - 1 : 0);
+        previous_mesh_last = 0;
         pool_used_end = static_cast<int32_t>(others_end);
         options_clear(a);
         return;

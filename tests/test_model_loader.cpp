@@ -228,7 +228,10 @@ TEST_F(ModelLoader, MissingBlocksOpenersOnCloseLinesAndEndOfFile) {
     EXPECT_EQ(object_header[208].mesh_count, 2);  // the last '}' line opens no coordinates
     EXPECT_EQ(vertex(208, 1, 0, 0)[4], 2.0f);
     EXPECT_EQ(vertex(208, 1, 0, 0)[0], 0.25f);
-    EXPECT_EQ(vertex(208, 1, 0, 1)[0], 1.0f);  // left as the pool held it
+    // Left as the pool held it: the new model lands on the removed one's first triangle,
+    // whose vertex 1 has texture coordinates (0, 1).
+    EXPECT_EQ(mesh_record[208][1].first_triangle, 1);
+    EXPECT_EQ(vertex(208, 1, 0, 1)[1], 1.0f);
     EXPECT_EQ(mesh_record[208][2].last_triangle, mesh_record[208][2].first_triangle);
     EXPECT_EQ(vertex(208, 2, 0, 0)[5], 9.0f);
 }

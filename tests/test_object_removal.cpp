@@ -288,3 +288,80 @@ TEST_F(ObjectRemoval, PoolInvariantsOverSequencesOfLoadsClonesAndRemovals) {
         }
     }
 }
+
+// Loading into the same slot again and again, as an outside program may: once the first
+// reloads have settled where the slot's model lives, every later reload lands on the same
+// triangles, the pool's used end and the next load's start stay put, and the objects
+// around it keep their shapes and their ranges.
+TEST_F(ObjectRemoval, ReloadsIntoOneSlotReuseItsTriangles) {
+    tree.write("bin/anim.glm", glm_mesh(3, 1) + glm_mesh(6, 2));
+    tree.write("bin/anim.glm.0", glm_mesh(3, 3) + glm_mesh(6, 4));
+    tree.write("bin/anim.glm.1", glm_mesh(3, 5) + glm_mesh(6, 6));
+    const struct {
+        const char* what;
+        std::vector<int> before, after;  // shapes loaded into 201.. before and 220.. after the slot
+        int slot;
+        std::vector<int> shapes;  // loaded into the slot in turn; -1 is the animated model
+    } cases[] = {
+        {"alone", {}, {}, 210, {6}},
+        {"after others", {1, 3}, {}, 210, {4}},
+        {"before others", {2}, {5, 0}, 210, {6}},
+        {"shapes in turn", {1}, {}, 210, {6, 0, 4}},
+        {"animated", {3}, {}, 250, {-1}},
+    };
+    constexpr int reloads = 60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        models_reset();
+        const int32_t capacity = pool_capacity;
+        for (size_t k = 0; k < c.before.size(); ++k) load(201 + static_cast<int>(k), c.before[k]);
+        auto slot_load = [&](int round) {
+            const int shape = c.shapes[round % c.shapes.size()];
+            if (shape < 0) {
+                ASSERT_EQ(glm_load("anim.glm", c.slot), 1);
+            } else {
+                load(c.slot, shape);
+            }
+        };
+        slot_load(0);
+        for (size_t k = 0; k < c.after.size(); ++k) load(220 + static_cast<int>(k), c.after[k]);
+
+        struct pool_state {
+            int64_t slot_first, used_end, next_start;
+            std::vector<int64_t> others_first;
+        };
+        auto state_now = [&]() {
+            pool_state p{mesh_record[c.slot][1].first_triangle, pool_used_end,
+                         int64_t{triangle_count} + previous_mesh_last + 1, {}};
+            for (int s = 201; s < 230; ++s)
+                if (s != c.slot && object_header[s].loaded == 1) p.others_first.push_back(mesh_record[s][1].first_triangle);
+            return p;
+        };
+        // The first reload moves the model to the end of the pool (over the objects after
+        // it); by the time each shape has been loaded once more, where each lands is known.
+        const size_t n = c.shapes.size();
+        std::vector<pool_state> settled(n);
+        for (int round = 1; round < reloads; ++round) {
+            slot_load(round);
+            for (size_t k = 0; k < c.before.size(); ++k) ASSERT_TRUE(holds(201 + static_cast<int>(k), c.before[k]));
+            for (size_t k = 0; k < c.after.size(); ++k) ASSERT_TRUE(holds(220 + static_cast<int>(k), c.after[k]));
+            const int shape = c.shapes[round % n];
+            if (shape >= 0) {
+                ASSERT_TRUE(holds(c.slot, shape));
+            } else {
+                ASSERT_EQ(keyframe_counts[c.slot], 4);
+            }
+            const pool_state now = state_now();
+            pool_state& then = settled[round % n];
+            if (static_cast<size_t>(round) <= n) {
+                then = now;
+                continue;
+            }
+            ASSERT_EQ(now.slot_first, then.slot_first) << "reload " << round;
+            ASSERT_EQ(now.used_end, then.used_end) << "reload " << round;
+            ASSERT_EQ(now.next_start, then.next_start) << "reload " << round;
+            ASSERT_EQ(now.others_first, then.others_first) << "reload " << round;
+        }
+        EXPECT_EQ(pool_capacity, capacity);
+    }
+}
