@@ -102,6 +102,17 @@ char* file_text_read(const char* path) {
     return text;
 }
 
+// Gives a slot's objects back before it takes new ones; without this every rebuild of a
+// slot keeps a compiled pair alive for the life of the process. A program that is
+// current stays usable: GL defers its deletion, and that of the shaders attached to it,
+// until another program is made current.
+void slot_objects_delete(shader_slot_record& s) {
+    if (s.program != 0) glDeleteObjectARB(s.program);
+    if (s.vertex_shader != 0) glDeleteObjectARB(s.vertex_shader);
+    if (s.fragment_shader != 0) glDeleteObjectARB(s.fragment_shader);
+    s = shader_slot_record{};
+}
+
 GLhandleARB shader_compile(GLenum kind, const char* source) {
     const GLhandleARB shader = glCreateShaderObjectARB(kind);
     glShaderSourceARB(shader, 1, &source, nullptr);
@@ -146,7 +157,7 @@ int shader_slot_build(int slot, const char* vertex_path, const char* fragment_pa
         return 0;
     }
     shader_slot_record& s = shader_slots[slot];
-    // The objects a slot held before stay alive: a program in use elsewhere keeps working.
+    slot_objects_delete(s);
     s.vertex_shader = static_cast<uint32_t>(shader_compile(GL_VERTEX_SHADER_ARB, vertex_source));
     s.fragment_shader = static_cast<uint32_t>(shader_compile(GL_FRAGMENT_SHADER_ARB, fragment_source));
     const GLhandleARB program = glCreateProgramObjectARB();

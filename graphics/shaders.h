@@ -17,8 +17,9 @@ const char* shader_builtin_source(const char* path);
 // The caller frees it with free().
 char* shader_source_load(const char* path);
 // Builds the pair into the slot when GLSL is available. Returns 1 when the slot got new
-// objects; 0 when GLSL is missing, the slot is outside 0..127 or a source is missing,
-// and then the slot keeps what it had. Compile and link status are not checked.
+// objects, the ones it held before being deleted; 0 when GLSL is missing, the slot is
+// outside 0..127 or a source is missing, and then the slot keeps what it had. Compile
+// and link status are not checked.
 int shader_slot_build(int slot, const char* vertex_path, const char* fragment_path);
 // Builds the five standard slots 0..4 from ../DATA/shd and the built-in texts.
 void shaders_load_standard();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/engine_state.h"
 #include "graphics/shaders.h"
@@ -85,13 +86,14 @@ TEST_F(shaders_gl, EveryShippedPairBuildsInAnySlot) {
     slot_expect_built(127, "vcells.vs + dof.ps");
 }
 
-TEST_F(shaders_gl, RebuildKeepsOldObjectsAndEmptySlotsUseNoProgram) {
+TEST_F(shaders_gl, RebuildReplacesTheObjectsAndEmptySlotsUseNoProgram) {
     ASSERT_EQ(shader_slot_build(7, "vcells.vs", "vcells.ps"), 1);
     const shader_slot_record first = shader_slots[7];
     ASSERT_EQ(shader_slot_build(7, "dof.vs", "dof.ps"), 1);
     EXPECT_NE(shader_slots[7].program, first.program);
     EXPECT_NE(shader_slots[7].vertex_shader, first.vertex_shader);
-    EXPECT_EQ(object_status(first.program, GL_OBJECT_LINK_STATUS_ARB), 1);  // still alive
+    slot_expect_built(7, "rebuilt");
+    EXPECT_FALSE(glIsProgram(first.program));
 
     shader_use(7);
     EXPECT_EQ(glGetHandleARB(GL_PROGRAM_OBJECT_ARB), shader_slots[7].program);
@@ -104,6 +106,54 @@ TEST_F(shaders_gl, RebuildKeepsOldObjectsAndEmptySlotsUseNoProgram) {
     shader_use(7);
     shader_none();
     EXPECT_EQ(glGetHandleARB(GL_PROGRAM_OBJECT_ARB), 0u);
+}
+
+// Rebuilding a slot over and over, as an outside program may: the old program and both
+// of its shaders go each time, also when the old program is the current one, which keeps
+// drawing until another takes its place.
+TEST_F(shaders_gl, RebuiltSlotsGiveTheirOldObjectsBack) {
+    const struct {
+        int slot;
+        bool current;  // the slot's program is in use while it is rebuilt
+        const char* vertex;
+        const char* fragment;
+    } cases[] = {
+        {20, false, "vcells.vs", "vcells.ps"},
+        {21, true, "vcells.vs", "vcells.ps"},
+        {127, true, "dof.vs", "dof.ps"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slot);
+        ASSERT_EQ(shader_slot_build(c.slot, c.vertex, c.fragment), 1);
+        std::vector<shader_slot_record> old;
+        for (int round = 0; round < 300; ++round) {
+            if (c.current) shader_use(c.slot);
+            const shader_slot_record before = shader_slots[c.slot];
+            ASSERT_EQ(shader_slot_build(c.slot, c.vertex, c.fragment), 1);
+            if (c.current) {
+                // Still current, so still there: its deletion waits for the switch.
+                ASSERT_EQ(glGetHandleARB(GL_PROGRAM_OBJECT_ARB), before.program);
+                ASSERT_TRUE(glIsProgram(before.program));
+                shader_use(c.slot);
+            }
+            old.push_back(before);
+        }
+        shader_none();
+        // GL may hand a freed name out again; the slot's own names are the ones alive.
+        const shader_slot_record now = shader_slots[c.slot];
+        auto alive = [&](uint32_t name, PFNGLISPROGRAMPROC is) {
+            return name != now.program && name != now.vertex_shader && name != now.fragment_shader &&
+                   is(name);
+        };
+        int programs = 0, shaders = 0;
+        for (const shader_slot_record& r : old) {
+            programs += alive(r.program, glIsProgram) ? 1 : 0;
+            shaders += (alive(r.vertex_shader, glIsShader) ? 1 : 0) + (alive(r.fragment_shader, glIsShader) ? 1 : 0);
+        }
+        EXPECT_EQ(programs, 0);
+        EXPECT_EQ(shaders, 0);
+        slot_expect_built(c.slot, c.vertex);
+    }
 }
 
 TEST_F(shaders_gl, CelProgramsShadeInTheirRampBands) {

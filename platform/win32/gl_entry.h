@@ -11,7 +11,7 @@
 enum gl_entry_group : unsigned {
     gl_entry_multitexture = 1u,  // glActiveTextureARB .. glClientActiveTextureARB (six)
     gl_entry_buffers = 2u,       // glGenBuffersARB, glBindBufferARB, glBufferDataARB, glDeleteBuffersARB
-    gl_entry_shaders = 4u,       // the eight shader-object entry points
+    gl_entry_shaders = 4u,       // the nine shader-object entry points
     gl_entry_pn_triangles = 8u,  // glPNTrianglesiATI, glPNTrianglesfATI
 };
 

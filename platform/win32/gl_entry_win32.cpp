@@ -26,6 +26,7 @@ PFNGLCOMPILESHADERARBPROC glCompileShaderARB = nullptr;
 PFNGLCREATEPROGRAMOBJECTARBPROC glCreateProgramObjectARB = nullptr;
 PFNGLATTACHOBJECTARBPROC glAttachObjectARB = nullptr;
 PFNGLDETACHOBJECTARBPROC glDetachObjectARB = nullptr;
+PFNGLDELETEOBJECTARBPROC glDeleteObjectARB = nullptr;
 PFNGLLINKPROGRAMARBPROC glLinkProgramARB = nullptr;
 PFNGLUSEPROGRAMOBJECTARBPROC glUseProgramObjectARB = nullptr;
 PFNGLPNTRIANGLESIATIPROC glPNTrianglesiATI = nullptr;
@@ -62,6 +63,7 @@ const entry_record entries[] = {
     {slot_of(glCreateProgramObjectARB), "glCreateProgramObjectARB", gl_entry_shaders},
     {slot_of(glAttachObjectARB), "glAttachObjectARB", gl_entry_shaders},
     {slot_of(glDetachObjectARB), "glDetachObjectARB", gl_entry_shaders},
+    {slot_of(glDeleteObjectARB), "glDeleteObjectARB", gl_entry_shaders},
     {slot_of(glLinkProgramARB), "glLinkProgramARB", gl_entry_shaders},
     {slot_of(glUseProgramObjectARB), "glUseProgramObjectARB", gl_entry_shaders},
     {slot_of(glPNTrianglesiATI), "glPNTrianglesiATI", gl_entry_pn_triangles},
