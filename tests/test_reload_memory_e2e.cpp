@@ -47,6 +47,10 @@ TEST(ReloadMemoryEndToEnd, RepeatedModelAndShaderReloadsKeepMemoryFlat) {
     // leave behind in the pool.
     tree.write("DATA/glm/reload.glm", glm_mesh(40, 1.0f) + glm_mesh(4000, 2.0f));
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // In the sanitizer build freed blocks wait in a quarantine of up to 256 MB before they
+    // are reused, which reads as growth here; the engine started below keeps none.
+    const char* sanitizer = getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(sanitizer ? sanitizer : "") + ":quarantine_size_mb=0").c_str(), 1);
 
     engine_process engine;
     ASSERT_TRUE(engine.start(tree.bin()));
@@ -55,13 +59,13 @@ TEST(ReloadMemoryEndToEnd, RepeatedModelAndShaderReloadsKeepMemoryFlat) {
     const std::string shader = "IC\nvcells.vs\nvcells.ps\n50\n";
 
     constexpr int warm_up = 20, reloads = 220;
-    long settled = -1, last = -1;
+    long settled = -1;
     for (int round = 1; round <= reloads; ++round) {
         ASSERT_TRUE(request_send(engine, bin, model)) << "reload " << round << "\n" << engine.output;
         ASSERT_TRUE(request_send(engine, bin, shader)) << "reload " << round << "\n" << engine.output;
         if (round == warm_up) settled = resident_kb(engine.pid);
     }
-    last = resident_kb(engine.pid);
+    const long last = resident_kb(engine.pid);
     ASSERT_GT(settled, 0);
     ASSERT_GT(last, 0);
     const long grown = last - settled;
