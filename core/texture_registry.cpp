@@ -103,16 +103,21 @@ int texture_image_prepare(const char* path, texture_kind kind, image_data* image
     if (!path || !image) return 0;
     image_data decoded{};
     const int ok = kind == texture_kind_tga ? tga_read(path, &decoded) : bmp_read(path, kind == texture_kind_rgba_bmp, &decoded);
-    if (!ok) return 0;
-    if (decoded.width != decoded.height || decoded.width > image_side_max) {
-        image_free(&decoded);
+    if (!ok || !texture_image_prepare_decoded(kind, &decoded)) return 0;
+    *image = decoded;
+    return 1;
+}
+
+int texture_image_prepare_decoded(texture_kind kind, image_data* image) {
+    if (!image || !image->pixels) return 0;
+    if (image->width != image->height || image->width > image_side_max) {
+        image_free(image);
         return 0;
     }
-    const size_t bytes = static_cast<size_t>(decoded.width) * decoded.height * decoded.bytes_per_pixel;
-    if (brighten_on()) bytes_scale(decoded.pixels, bytes, 2.0f);
-    if (kind != texture_kind_rgba_bmp) image_shrink_to_software(&decoded);
-    if (kind == texture_kind_tga) image_flip_rows(decoded.pixels, decoded.width, static_cast<int8_t>(decoded.bytes_per_pixel));
-    *image = decoded;
+    const size_t bytes = static_cast<size_t>(image->width) * image->height * image->bytes_per_pixel;
+    if (brighten_on()) bytes_scale(image->pixels, bytes, 2.0f);
+    if (kind != texture_kind_rgba_bmp) image_shrink_to_software(image);
+    if (kind == texture_kind_tga) image_flip_rows(image->pixels, image->width, static_cast<int8_t>(image->bytes_per_pixel));
     return 1;
 }
 

@@ -65,5 +65,8 @@ int texture_path_find(const char* name, char* found, size_t size);
 // software_renderer (not for "RGBA_" BMP) and the row flip of TGA images. Square images
 // only. 1 on success, the pixels then the caller's.
 int texture_image_prepare(const char* path, texture_kind kind, image_data* image);
+// The same preparation of an image already decoded, in place. A non-square or
+// oversized image is freed and gives 0.
+int texture_image_prepare_decoded(texture_kind kind, image_data* image);
 // Uploads a prepared image as a new GL texture bound to GL_TEXTURE_2D; its GL name.
 uint32_t texture_upload(const image_data* image, texture_kind kind);

@@ -13,6 +13,7 @@ packages=(
   libvorbis-dev libogg-dev libpng-dev libmp3lame-dev zlib1g-dev
   xvfb xauth x11-xserver-utils xdotool
   libgtest-dev libgmock-dev libbenchmark-dev clang libtinyobjloader-dev
+  gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 . "$here/scripts/packages.sh"
 packages_install "${packages[@]}"

@@ -37,8 +37,10 @@ inline void fuzz_tree_enter(std::initializer_list<const char*> data_folders) {
 }
 
 // Writes the bytes as the named file (relative to bin/); aborts when that fails, since a
-// missing file would fuzz nothing.
+// missing file would fuzz nothing. The old file is removed first: truncating a written
+// file makes ext4 flush it to the disk on close, which costs more than the run itself.
 inline void fuzz_file_write(const char* name, const uint8_t* data, size_t size) {
+    unlink(name);
     FILE* file = fopen(name, "wb");
     if (!file) abort();
     if (size && fwrite(data, 1, size, file) != size) abort();

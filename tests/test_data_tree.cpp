@@ -1,12 +1,15 @@
 // The generated data tree: every file the engine's start-up and the show name, models that
 // parse by the .glm rules and sit where the show's cameras look, map files of the sizes
-// the map loader reads, valid image headers, and Ogg and MP3 music that decodes to sound.
+// the map loader reads, valid image headers, and Ogg and MP3 music that decodes to sound,
+// the MP3 also in GStreamer, which plays it for the Windows program under wine.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <lame/lame.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -334,6 +337,24 @@ music_check mp3_check(const std::string& path) {
     return check;
 }
 
+// A shell command's exit status (-1 for a signal) and all it printed, both streams.
+struct command_result {
+    int status = -1;
+    std::string output;
+};
+
+command_result command_run(const std::string& command) {
+    command_result result;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -645,12 +666,13 @@ TEST_F(DataTree, MusicIsAlsoMp3OfTheSameLengthThatDecodesToSound) {
     for (const char* name : {"tamaruske_time_trial", "zolk_zorezuda", "zolk_zorezuda_a"}) {
         SCOPED_TRACE(name);
         const std::string base = data(std::string("aud/") + name);
-        // No tag in front: the file starts with a frame, the encoder's information frame.
+        // No tag in front: the file starts with a frame, and that frame is music, not the
+        // encoder's information frame (which would sit in the first 208 bytes).
         const std::string bytes = file_read(base + ".mp3");
         ASSERT_GT(bytes.size(), 4u);
         EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
         EXPECT_EQ(static_cast<unsigned char>(bytes[1]) & 0xE0, 0xE0);
-        EXPECT_NE(bytes.find("Info"), std::string::npos);
+        for (const char* tag : {"Info", "Xing"}) EXPECT_EQ(bytes.substr(0, 208).find(tag), std::string::npos) << tag;
         const music_check mp3 = mp3_check(base + ".mp3");
         const music_check ogg = ogg_check(base + ".ogg");
         ASSERT_TRUE(mp3.opened);
@@ -659,6 +681,35 @@ TEST_F(DataTree, MusicIsAlsoMp3OfTheSameLengthThatDecodesToSound) {
         EXPECT_GE(mp3.seconds, ogg.seconds - 0.01);
         EXPECT_LT(mp3.seconds, ogg.seconds + 0.2);
         EXPECT_GT(mp3.level, 0.01);
+    }
+}
+
+// The Windows program's MCI plays the MP3 music under wine through GStreamer, whose
+// decoder complains about a frame that decodes to nothing (an information frame). Each
+// file must decode there without a complaint, at its own rate and to its full length.
+// gst-launch-1.0 comes with gstreamer1.0-tools (scripts/setup.sh installs it).
+TEST_F(DataTree, Mp3MusicDecodesInGStreamerWithoutAComplaint) {
+    for (const char* name : {"tamaruske_time_trial", "zolk_zorezuda", "zolk_zorezuda_a"}) {
+        SCOPED_TRACE(name);
+        const std::string base = data(std::string("aud/") + name);
+        const std::string raw = tree->path(std::string(name) + ".raw");
+        // The caps fix the rate: a file decoded at any other rate fails to link.
+        const command_result run = command_run("gst-launch-1.0 -q filesrc location=" + base +
+                                               ".mp3 ! decodebin ! audioconvert ! "
+                                               "audio/x-raw,format=S16LE,channels=2,rate=22050 ! filesink location=" +
+                                               raw);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("CRITICAL"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("WARNING"), std::string::npos) << run.output;
+        ASSERT_TRUE(fs::exists(raw)) << run.output;
+        const double seconds = static_cast<double>(fs::file_size(raw)) / (2 * 2 * 22050.0);
+        fs::remove(raw);
+        const music_check ogg = ogg_check(base + ".ogg");
+        ASSERT_TRUE(ogg.opened);
+        // Without the information frame the decoder's delay and the last frame's padding
+        // stay in: a little longer than the music, never shorter.
+        EXPECT_GE(seconds, ogg.seconds - 0.01);
+        EXPECT_LT(seconds, ogg.seconds + 0.2);
     }
 }
 

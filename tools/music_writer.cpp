@@ -103,9 +103,12 @@ int music_mp3_write(const std::string& path, const pcm_stereo& pcm, int kilobits
     lame_set_VBR(flags, vbr_off);
     lame_set_brate(flags, kilobits);
     lame_set_quality(flags, 5);
-    // No tags: a decoder's first bytes are the information frame, then the music.
+    // No tags and no information frame: the first bytes are a frame of music. At a
+    // constant bit rate the length follows from the file size, and GStreamer's decoder
+    // (which plays the file for MCI under wine) stumbles over an information frame,
+    // which decodes to no samples.
     lame_set_write_id3tag_automatic(flags, 0);
-    lame_set_bWriteVbrTag(flags, 1);
+    lame_set_bWriteVbrTag(flags, 0);
     if (lame_init_params(flags) < 0) {
         lame_close(flags);
         return -1;
@@ -129,13 +132,6 @@ int music_mp3_write(const std::string& path, const pcm_stereo& pcm, int kilobits
     if (ok) {
         const int got = lame_encode_flush(flags, out.data(), static_cast<int>(out.size()));
         ok = got >= 0 && std::fwrite(out.data(), 1, static_cast<size_t>(got), file) == static_cast<size_t>(got);
-    }
-    if (ok) {
-        // The first frame was a placeholder; now that the length is known, the
-        // information frame replaces it.
-        const size_t tag = lame_get_lametag_frame(flags, out.data(), out.size());
-        ok = tag > 0 && tag <= out.size() && std::fseek(file, 0, SEEK_SET) == 0 &&
-             std::fwrite(out.data(), 1, tag, file) == tag;
     }
     lame_close(flags);
     ok = std::fclose(file) == 0 && ok;

@@ -15,9 +15,9 @@ struct pcm_stereo {
 // the same on every run); 0 on success, -1 on failure.
 int music_ogg_write(const std::string& path, const pcm_stereo& pcm, float quality);
 
-// Encodes the samples as one MPEG audio layer III stream at a constant bit rate, with
-// the encoder's information frame first (so players know the length) and no ID3 tags;
-// the same bytes on every run. 0 on success, -1 on failure.
+// Encodes the samples as one MPEG audio layer III stream at a constant bit rate, frames
+// of music only: no information frame and no ID3 tags; the same bytes on every run. 0 on
+// success, -1 on failure.
 int music_mp3_write(const std::string& path, const pcm_stereo& pcm, int kilobits);
 
 // The loading tune: a bright arpeggio in A minor, 16 seconds that loop without a seam.
