@@ -3,6 +3,7 @@
 // could reach. A pipe is made with its write end held open by the test and two bytes
 // waiting in it, so that opening it by mistake does not block: the mistake shows as a
 // file that opened (a reader that went on would still wait once the two bytes are read).
+// A lone pipe has no writer: opening it for reading at all would wait for good.
 #pragma once
 
 #include <fcntl.h>
@@ -32,6 +33,8 @@ struct special_files {
         held.push_back(fd);
         return write(fd, "ab", 2) == 2;
     }
+
+    static bool lone_pipe(const std::string& path) { return mkfifo(path.c_str(), 0644) == 0; }
 
     bool socket(const std::string& path) {
         sockaddr_un address = {};

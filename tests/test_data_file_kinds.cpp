@@ -212,7 +212,11 @@ TEST_F(DataFileKinds, MapsAreNotLoaded) {
 }
 
 TEST_F(DataFileKinds, ShaderSourcesAreMissing) {
-    for (const std::string& name : names_for("shd", ".vs", false)) {
+    // The shader reader reads a file by its size; a pipe must not even be opened.
+    ASSERT_TRUE(special_files::lone_pipe(tree.path("DATA/shd/lone.ps")));
+    std::vector<std::string> names = names_for("shd", ".vs", false);
+    names.push_back("..\\DATA\\shd\\lone.ps");
+    for (const std::string& name : names) {
         char* text = shader_source_load(name.c_str());
         EXPECT_EQ(text, nullptr) << name;
         free(text);

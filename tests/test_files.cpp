@@ -451,6 +451,7 @@ TEST(DataFileKinds, OnlyRegularFilesAreDataFiles) {
     ASSERT_TRUE(special_files::link(tree.path("plain-link"), tree.path("plain")));
     ASSERT_TRUE(special_files::folder(tree.path("folder")));
     ASSERT_TRUE(special.pipe(tree.path("pipe")));
+    ASSERT_TRUE(special_files::lone_pipe(tree.path("lone-pipe")));
     ASSERT_TRUE(special.socket(tree.path("socket")));
     ASSERT_TRUE(special_files::link(tree.path("zero-link"), "/dev/zero"));
     ASSERT_TRUE(special_files::link(tree.path("pipe-link"), tree.path("pipe")));
@@ -462,8 +463,8 @@ TEST(DataFileKinds, OnlyRegularFilesAreDataFiles) {
     std::vector<kind_case> cases = {
         {tree.path("plain"), true},      {tree.path("empty"), true},     {tree.path("plain-link"), true},
         {tree.path("folder"), false},    {tree.path("pipe"), false},     {tree.path("socket"), false},
-        {tree.path("zero-link"), false}, {tree.path("pipe-link"), false}, {tree.path("missing"), false},
-        {"", false},
+        {tree.path("zero-link"), false}, {tree.path("pipe-link"), false}, {tree.path("lone-pipe"), false},
+        {tree.path("missing"), false},   {"", false},
     };
     for (const std::string& device : device_paths()) cases.push_back({device, false});
 
@@ -511,6 +512,7 @@ TEST(DataFileKinds, CopyAndExpansionLeaveSpecialFilesAlone) {
     ASSERT_TRUE(special_files::link(tree.path("DATA/zero.tga.pak"), "/dev/zero"));
     ASSERT_TRUE(special_files::link(tree.path("DATA/random.tga.pak"), "/dev/urandom"));
     ASSERT_TRUE(special.pipe(tree.path("DATA/pipe.tga.pak")));
+    ASSERT_TRUE(special_files::lone_pipe(tree.path("DATA/lone.tga.pak")));
     ASSERT_TRUE(special_files::folder(tree.path("DATA/folder.tga.pak")));
     ASSERT_TRUE(special.pipe(tree.path("DATA/piped.tga")));
     tree.write("DATA/piped.tga.pak", content);
@@ -524,6 +526,7 @@ TEST(DataFileKinds, CopyAndExpansionLeaveSpecialFilesAlone) {
         {"zero.tga", "DATA/zero.tga.pak", S_IFLNK},
         {"random.tga", "DATA/random.tga.pak", S_IFLNK},
         {"pipe.tga", "DATA/pipe.tga.pak", S_IFIFO},
+        {"lone.tga", "DATA/lone.tga.pak", S_IFIFO},
         {"folder.tga", "DATA/folder.tga.pak", S_IFDIR},
         {"piped.tga", "DATA/piped.tga", S_IFIFO},
         {"dir.tga", "DATA/dir.tga", S_IFDIR},
