@@ -11,7 +11,9 @@
 
 // Makes sure `name` exists when a packed form name.pak does: expands it beside itself
 // and lists it in unpacked_file_list. A raw (not gzip) .pak is first packed in place.
-// Nothing is reported; a failure leaves the file missing. The Windows program does
+// Nothing is reported; a failure leaves the file missing. Only a missing name is
+// expanded, from a .pak that is a regular file: a folder, pipe or device under either
+// name stays exactly as it is. The Windows program does
 // nothing more when ..\DATA\engine\gzip.exe is not there, or for a name that cannot
 // be one word of a command line (see program_word_acceptable).
 void pak_expand(const char* name);
