@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include <sys/stat.h>
+
 #ifndef _WIN32
 #include <errno.h>
 #include <fcntl.h>
@@ -59,9 +61,78 @@ int pak_pack_in_place(const char* name, const char* pak, const char* gz) {
     return 1;
 }
 
+char letter_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The text of [begin, end) equals `word`, letters in any case.
+bool word_is(const char* begin, const char* end, const char* word) {
+    for (; begin < end && *word; ++begin, ++word) {
+        if (letter_upper(*begin) != *word) return false;
+    }
+    return begin == end && *word == 0;
+}
+
+// A Windows device name: the part of the last path element before its first '.' or
+// ':', with the blanks at its end dropped as Windows drops them.
+bool windows_device_name(const char* path) {
+    const char* element = path;
+    for (const char* c = path; *c; ++c) {
+        if (*c == '\\' || *c == '/') element = c + 1;
+    }
+    // "C:COM1" names COM1 on drive C.
+    if (element == path && letter_upper(element[0]) >= 'A' && letter_upper(element[0]) <= 'Z' && element[1] == ':')
+        element += 2;
+    const char* end = element;
+    while (*end && *end != '.' && *end != ':') ++end;
+    while (end > element && end[-1] == ' ') --end;
+    static const char* const fixed[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* word : fixed) {
+        if (word_is(element, end, word)) return true;
+    }
+    if (end - element != 4) return false;
+    if (!word_is(element, element + 3, "COM") && !word_is(element, element + 3, "LPT")) return false;
+    // A digit, or the superscripts 1, 2 and 3 of the ANSI code page.
+    const unsigned char last = static_cast<unsigned char>(element[3]);
+    return (last >= '0' && last <= '9') || last == 0xB9 || last == 0xB2 || last == 0xB3;
+}
+
+// The prefixes that reach devices and the object namespace rather than a file.
+bool windows_device_namespace(const char* path) {
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    if (separator(path[0]) && separator(path[1]) && (path[2] == '.' || path[2] == '?') && separator(path[3]))
+        return true;
+    return path[0] == '\\' && path[1] == '?' && path[2] == '?' && path[3] == '\\';
+}
+
 }  // namespace
 
+bool data_name_refused(platform_form form, const char* path) {
+    if (!path || !path[0]) return true;
+    if (form != platform_windows) return false;
+    return windows_device_namespace(path) || windows_device_name(path);
+}
+
 #ifndef _WIN32
+// The Windows forms of these two are in platform/win32/files_win32.cpp.
+int data_file_is_regular(const char* path) {
+    if (data_name_refused(platform_linux, path)) return 0;
+    // stat, not an open: opening a pipe for reading waits for a writer.
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISREG(info.st_mode) ? 1 : 0;
+}
+
+FILE* data_file_open(const char* path, const char* mode) {
+    if (!mode || !data_file_is_regular(path)) return nullptr;
+    // Non-blocking, and checked again once open: the name may have been replaced by a
+    // pipe or a device since the stat, and some special files that call themselves
+    // regular (kernel logs) would otherwise wait in a read.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    FILE* file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, mode) : nullptr;
+    if (!file) close(fd);
+    return file;
+}
+
 int program_run(const char* const argv[]) {
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0) return -1;
@@ -182,6 +253,10 @@ void pak_expand(const char* name) {
     // The list keeps 255 characters of a name; a longer one could never be deleted again.
     if (strlen(name) >= static_cast<size_t>(unpacked_name_size)) return;
     if (file_exists(name)) return;
+    // Whatever else stands under the name (a folder, a pipe, a device) is left alone:
+    // neither packing in place nor gzip may replace it.
+    struct stat info;
+    if (stat(name, &info) == 0 || data_name_refused(platform_native, name)) return;
     const char* gzip = gzip_program_file(platform_native);
     if (gzip && !file_exists(gzip)) return;
     // A name the command line could not carry would be expanded by nobody; its .pak is
@@ -191,7 +266,7 @@ void pak_expand(const char* name) {
     char pak[path_size];
     char gz[path_size];
     if (!path_with_suffix(pak, sizeof pak, name, ".pak") || !path_with_suffix(gz, sizeof gz, name, ".gz")) return;
-    FILE* file = fopen(pak, "rb");
+    FILE* file = data_file_open(pak, "rb");
     if (!file) return;
     unsigned char magic[2] = {0, 0};
     const size_t got = fread(magic, 1, 2, file);
@@ -226,16 +301,14 @@ void unpacked_files_delete_all() {
 }
 
 int file_exists(const char* path) {
-    if (!path) return 0;
-    FILE* file = fopen(path, "rb");
+    FILE* file = data_file_open(path, "rb");
     if (!file) return 0;
     fclose(file);
     return 1;
 }
 
 int file_is_plain(const char* path) {
-    if (!path) return 0;
-    FILE* file = fopen(path, "rb");
+    FILE* file = data_file_open(path, "rb");
     if (!file) return 0;
     const int first = fgetc(file);
     const int second = fgetc(file);
@@ -245,7 +318,7 @@ int file_is_plain(const char* path) {
 
 void file_copy(const char* source, const char* target) {
     if (!source || !target) return;
-    FILE* in = fopen(source, "rb");
+    FILE* in = data_file_open(source, "rb");
     if (!in) return;
     long length = -1;
     if (fseek(in, 0, SEEK_END) == 0) length = ftell(in);

@@ -11,7 +11,9 @@
 
 // Makes sure `name` exists when a packed form name.pak does: expands it beside itself
 // and lists it in unpacked_file_list. A raw (not gzip) .pak is first packed in place.
-// Nothing is reported; a failure leaves the file missing. The Windows program does
+// Nothing is reported; a failure leaves the file missing. Only a missing name is
+// expanded, from a .pak that is a regular file: a folder, pipe or device under either
+// name stays exactly as it is. The Windows program does
 // nothing more when ..\DATA\engine\gzip.exe is not there, or for a name that cannot
 // be one word of a command line (see program_word_acceptable).
 void pak_expand(const char* name);
@@ -24,11 +26,32 @@ void drop_oldest_unpacked();
 // Deletes every listed unpacked file, oldest first (engine_shutdown).
 void unpacked_files_delete_all();
 
-// 1 if the file opens for reading, else 0.
+// Every data file the engine opens by a name from a request or from another data file
+// (models and their frames, textures, maps, shaders, music, .pak) is opened through these
+// two. Only a regular file is read: a device, pipe, folder or socket counts as missing,
+// so that a name such as /dev/zero, a serial port or a pipe in the data tree can neither
+// block the program in an open or a read nor feed it without end. Nothing here blocks:
+// the kind of file is learnt before anything is opened.
+//
+// Names that no form of the program opens as a file: in the Windows form the reserved
+// device names (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-COM9, LPT0-LPT9 and COM/LPT
+// with a superscript 1-3) as the last part of a path, in any letter case, with or
+// without an extension, also with blanks before the extension, and the device
+// namespaces \.\, \?\ and \??\; in the Linux form none. Null and "" are refused in
+// both.
+bool data_name_refused(platform_form form, const char* path);
+// 1 when `path` is a regular file that this program may read as data, else 0.
+int data_file_is_regular(const char* path);
+// fopen for reading (`mode` "r" or "rb") of a data file that data_file_is_regular
+// accepts; null for anything else, as for a missing file.
+FILE* data_file_open(const char* path, const char* mode);
+
+// 1 if the path is a data file that opens for reading, else 0.
 int file_exists(const char* path);
-// 0 if the file does not open or starts with the gzip magic 1F 8B, else 1.
+// 0 if the data file does not open or starts with the gzip magic 1F 8B, else 1.
 int file_is_plain(const char* path);
-// Replaces `target` with a byte copy of `source`; nothing when the source does not open.
+// Replaces `target` with a byte copy of the data file `source`; nothing when the source
+// does not open.
 void file_copy(const char* source, const char* target);
 
 // Reads up to `size` characters, stopping before CR, LF or NUL (which are consumed but

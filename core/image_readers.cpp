@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "core/files.h"
 
 namespace {
 
@@ -71,8 +72,7 @@ int tga_unpack_runs(image_source* source, uint8_t* pixels, size_t pixel_count, i
 }
 
 int read_with_path(const char* path, int (*decode)(image_source*, int, image_data*), int option, image_data* image) {
-    if (!path) return 0;
-    FILE* file = fopen(path, "rb");
+    FILE* file = data_file_open(path, "rb");
     if (!file) return 0;
     image_source source = image_source_file(file);
     const int ok = decode(&source, option, image);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/camera.h"
+#include "core/files.h"
 #include "core/model_loader.h"
 #include "core/object_table.h"
 #include "core/player.h"
@@ -149,8 +150,8 @@ int map_file_path(const char* name, const char* file, char* path, platform_form 
 void map_load_terrain(const char* name) {
     char height_path[path_size], colour_path[path_size];
     if (!map_file_path(name, "hma1.dat", height_path) || !map_file_path(name, "hma2.dat", colour_path)) return;
-    FILE* heights = fopen(height_path, "rb");
-    FILE* colours = fopen(colour_path, "rb");
+    FILE* heights = data_file_open(height_path, "rb");
+    FILE* colours = data_file_open(colour_path, "rb");
     uint8_t height_header[height_header_size], colour_header[colour_header_size];
     int32_t width = 0, height = 0;
     uint8_t* height_pixels = nullptr;
@@ -194,7 +195,7 @@ void map_load_objects(const char* name) {
     map_load_terrain(name);
     char path[path_size];
     if (!map_file_path(name, "hma3.dat", path)) return;
-    FILE* file = fopen(path, "rb");
+    FILE* file = data_file_open(path, "rb");
     if (!file) return;
     object_grid_read(file);
     fclose(file);

@@ -261,7 +261,7 @@ FILE* model_open(const char* path, std::string& name) {
         glm_model_path(path, attempt, candidate, sizeof candidate);
         name = candidate;
         data_file_expand(name.c_str());
-        if (FILE* f = fopen(name.c_str(), "rb")) return f;
+        if (FILE* f = data_file_open(name.c_str(), "rb")) return f;
     }
     return nullptr;
 }
@@ -274,10 +274,7 @@ std::string frame_name(const std::string& base, int number) {
 bool frame_exists(const std::string& path) {
     if (path.size() > name_limit) return false;
     data_file_expand(path.c_str());
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return false;
-    fclose(f);
-    return true;
+    return file_exists(path.c_str()) == 1;
 }
 
 // Loads one frame file through the scratch slot and captures it as keyframe k of the

@@ -38,13 +38,6 @@ int music_path_make(const char* name, bool found_here, char* path, size_t path_s
 
 namespace {
 
-bool file_found_here(const char* name) {
-    FILE* file = fopen(name, "r");
-    if (!file) return false;
-    fclose(file);
-    return true;
-}
-
 // State 0 opens the device; 255 stays off. Returns true when the device is open.
 bool audio_ready() {
     if (music_audio_state == 255) return false;
@@ -69,9 +62,11 @@ int music_play(const char* name, int slot, uint8_t loop) {
     if (!audio_ready()) return 1;
 
     char path[music_path_size];
-    if (music_path_make(name, file_found_here(name), path, sizeof path) != 0) return 1;
+    if (music_path_make(name, file_exists(name) == 1, path, sizeof path) != 0) return 1;
 
-    Mix_Music* music = Mix_LoadMUS(path);
+    // The path the mixer opens is a data file like any other: a device or a pipe there
+    // fails as a missing file does, before the mixer could wait on it or read it forever.
+    Mix_Music* music = data_file_is_regular(path) ? Mix_LoadMUS(path) : nullptr;
     // The replaced handle is freed only when its successor loaded: freeing stops it,
     // and a failed load must leave the playing music as it is.
     if (music && music_slots[slot]) Mix_FreeMusic(music_slots[slot]);

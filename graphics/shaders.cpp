@@ -86,7 +86,7 @@ const char* const standard_shaders[5][2] = {
 void path_normalise(const char* path, char* out) { shader_path_form(path, out, platform_native); }
 
 char* file_text_read(const char* path) {
-    FILE* file = fopen(path, "r");
+    FILE* file = data_file_open(path, "r");
     if (!file) return nullptr;
     char* text = nullptr;
     long size = -1;

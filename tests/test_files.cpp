@@ -1,5 +1,6 @@
 // Packed data files with the real gzip in a temporary folder (expansion, packing in
-// place, stale .gz, unsafe names, long paths, the trim), and the file and line readers.
+// place, stale .gz, unsafe names, long paths, the trim), the file and line readers, and
+// which names and kinds of file count as data files at all.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 
 #include "core/engine_state.h"
 #include "core/files.h"
+#include "special_files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -365,4 +367,178 @@ TEST(DataPaths, GzipCallsAndFoldersInBothForms) {
     EXPECT_STREQ(name, "0123456789abcde");
     EXPECT_EQ(data_name_copy(platform_linux, nullptr, name, 15), 0u);
     EXPECT_STREQ(name, "");
+}
+
+// The Windows program never opens a reserved device name, wherever it stands and however
+// it is written; the Linux program has no such names. Only null and "" are refused there.
+TEST(DataFileNames, WindowsDeviceNamesAreRefusedInTheWindowsFormOnly) {
+    const struct {
+        const char* name;
+        bool windows_refused;
+    } cases[] = {
+        {"COM1", true},
+        {"com1", true},
+        {"CoM9", true},
+        {"AUX", true},
+        {"aux.glm", true},
+        {"CON", true},
+        {"PRN", true},
+        {"NUL", true},
+        {"nul.tga", true},
+        {"COM1.glm", true},
+        {"COM1.tga", true},
+        {"LPT1.tar.gz", true},
+        {"CONIN$", true},
+        {"conout$.txt", true},
+        {"COM0", true},
+        {"LPT0.bmp", true},
+        {"COM\xB9", true},  // a superscript one in the ANSI code page
+        {"LPT\xB3.glm", true},
+        // Windows drops blanks and dots at the end of the name and before the extension.
+        {"COM1 .glm", true},
+        {"AUX   .tga", true},
+        {"COM1..glm", true},
+        {"COM1.", true},
+        {"NUL ", true},
+        {"COM1:", true},
+        {"aux:stream", true},
+        // In any folder and after a drive.
+        {"..\\DATA\\tex\\COM1.tga", true},
+        {"..\\DATA\\glm\\Aux.glm", true},
+        {"C:\\x\\LPT3.txt", true},
+        {"c:con", true},
+        {"sub/com2.ogg", true},
+        {"Z:\\dev\\..\\NUL", true},
+        // The device namespaces.
+        {"\\\\.\\COM1", true},
+        {"\\\\.\\pipe\\engine", true},
+        {"//./PhysicalDrive0", true},
+        {"\\\\?\\C:\\DATA\\a.glm", true},
+        {"\\??\\C:\\DATA\\a.glm", true},
+        // Names that only look like devices.
+        {"COM10", false},
+        {"COM", false},
+        {"COMA.glm", false},
+        {"LPT10.glm", false},
+        {"console.tga", false},
+        {"auxiliary.glm", false},
+        {"NULL", false},
+        {"xCOM1", false},
+        {"COM1x.glm", false},
+        {"a.COM1", false},
+        {"COM1\\meteor.glm", false},
+        {"..\\DATA\\glm\\meteor.glm", false},
+        {"Z:\\dev\\zero", false},  // no device name: refused by its kind instead
+        {"\\\\server\\share\\a.glm", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(data_name_refused(platform_windows, c.name), c.windows_refused) << c.name;
+        EXPECT_FALSE(data_name_refused(platform_linux, c.name)) << c.name;
+    }
+    for (platform_form form : {platform_linux, platform_windows}) {
+        EXPECT_TRUE(data_name_refused(form, nullptr));
+        EXPECT_TRUE(data_name_refused(form, ""));
+    }
+}
+
+// Only a regular file (also through a link) is a data file; a device, pipe, socket or
+// folder counts as missing for every helper, and none of them opens or reads it.
+TEST(DataFileKinds, OnlyRegularFilesAreDataFiles) {
+    temp_tree tree;
+    special_files special;
+    tree.write("plain", content);
+    tree.write("empty", "");
+    ASSERT_TRUE(special_files::link(tree.path("plain-link"), tree.path("plain")));
+    ASSERT_TRUE(special_files::folder(tree.path("folder")));
+    ASSERT_TRUE(special.pipe(tree.path("pipe")));
+    ASSERT_TRUE(special_files::lone_pipe(tree.path("lone-pipe")));
+    ASSERT_TRUE(special.socket(tree.path("socket")));
+    ASSERT_TRUE(special_files::link(tree.path("zero-link"), "/dev/zero"));
+    ASSERT_TRUE(special_files::link(tree.path("pipe-link"), tree.path("pipe")));
+
+    struct kind_case {
+        std::string path;
+        bool data;
+    };
+    std::vector<kind_case> cases = {
+        {tree.path("plain"), true},      {tree.path("empty"), true},     {tree.path("plain-link"), true},
+        {tree.path("folder"), false},    {tree.path("pipe"), false},     {tree.path("socket"), false},
+        {tree.path("zero-link"), false}, {tree.path("pipe-link"), false}, {tree.path("lone-pipe"), false},
+        {tree.path("missing"), false},   {"", false},
+    };
+    for (const std::string& device : device_paths()) cases.push_back({device, false});
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(data_file_is_regular(c.path.c_str()), c.data ? 1 : 0);
+        FILE* file = data_file_open(c.path.c_str(), "rb");
+        EXPECT_EQ(file != nullptr, c.data);
+        if (file) fclose(file);
+        EXPECT_EQ(file_exists(c.path.c_str()), c.data ? 1 : 0);
+        EXPECT_EQ(file_is_plain(c.path.c_str()), c.data ? 1 : 0);
+    }
+    EXPECT_EQ(data_file_is_regular(nullptr), 0);
+    EXPECT_EQ(data_file_open(nullptr, "rb"), nullptr);
+    EXPECT_EQ(data_file_open(tree.path("plain").c_str(), nullptr), nullptr);
+
+    // What opens reads as a plain file does, in text mode too.
+    FILE* file = data_file_open(tree.path("plain-link").c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    char head[6] = {};
+    EXPECT_EQ(fread(head, 1, 5, file), 5u);
+    EXPECT_STREQ(head, "texel");
+    fclose(file);
+}
+
+// A copy from a device or a pipe leaves the target as it was, and a .pak that is one is
+// never packed, renamed or expanded; nor is anything that stands under the plain name.
+TEST(DataFileKinds, CopyAndExpansionLeaveSpecialFilesAlone) {
+    temp_tree tree;
+    list_reset reset;
+    special_files special;
+    working_directory here(tree.path("DATA"));
+    ASSERT_TRUE(special.pipe(tree.path("DATA/pipe")));
+    for (const std::string& source : {std::string("/dev/zero"), std::string("/dev/urandom"), tree.path("DATA/pipe"),
+                                     tree.path("DATA")}) {
+        tree.write("DATA/target", "kept");
+        file_copy(source.c_str(), tree.path("DATA/target").c_str());
+        EXPECT_EQ(file_read(tree.path("DATA/target")), "kept") << source;
+    }
+
+    const auto kind_of = [&](const std::string& relative) {
+        struct stat info;
+        return lstat(tree.path(relative).c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+    };
+    ASSERT_TRUE(special_files::link(tree.path("DATA/zero.tga.pak"), "/dev/zero"));
+    ASSERT_TRUE(special_files::link(tree.path("DATA/random.tga.pak"), "/dev/urandom"));
+    ASSERT_TRUE(special.pipe(tree.path("DATA/pipe.tga.pak")));
+    ASSERT_TRUE(special_files::lone_pipe(tree.path("DATA/lone.tga.pak")));
+    ASSERT_TRUE(special_files::folder(tree.path("DATA/folder.tga.pak")));
+    ASSERT_TRUE(special.pipe(tree.path("DATA/piped.tga")));
+    tree.write("DATA/piped.tga.pak", content);
+    pak_write(tree, "DATA/dir.tga", content);  // gzip leaves only the .pak
+    ASSERT_TRUE(special_files::folder(tree.path("DATA/dir.tga")));
+    const struct {
+        const char* name;
+        const char* stays;  // the entry that must keep its kind
+        mode_t kind;
+    } cases[] = {
+        {"zero.tga", "DATA/zero.tga.pak", S_IFLNK},
+        {"random.tga", "DATA/random.tga.pak", S_IFLNK},
+        {"pipe.tga", "DATA/pipe.tga.pak", S_IFIFO},
+        {"lone.tga", "DATA/lone.tga.pak", S_IFIFO},
+        {"folder.tga", "DATA/folder.tga.pak", S_IFDIR},
+        {"piped.tga", "DATA/piped.tga", S_IFIFO},
+        {"dir.tga", "DATA/dir.tga", S_IFDIR},
+    };
+    for (const auto& c : cases) {
+        pak_expand(c.name);
+        EXPECT_EQ(kind_of(c.stays), c.kind) << c.name;
+    }
+    EXPECT_EQ(unpacked_file_list.count, 0);
+    EXPECT_EQ(file_read(tree.path("DATA/piped.tga.pak")), content);
+    EXPECT_TRUE(is_gzip(tree.path("DATA/dir.tga.pak")));
+    for (const char* left : {"DATA/zero.tga", "DATA/random.tga", "DATA/pipe.tga", "DATA/piped.tga.gz",
+                             "DATA/dir.tga.gz"})
+        EXPECT_FALSE(tree.exists(left)) << left;
 }

@@ -478,3 +478,77 @@ TEST_F(Win32Program, EscapeEndsTheShow) {
     const size_t tail = engine.output.size() < shutdown_lines.size() ? 0 : engine.output.size() - shutdown_lines.size();
     EXPECT_EQ(engine.output.substr(tail), shutdown_lines);
 }
+
+// Names the Windows program must never open as data: the reserved device names (a
+// serial port waits for a line for good, wine maps COM1 to this machine's) and Wine's
+// way to the Unix devices. Each model, texture or music request is taken like one for a
+// missing file, and the next question is answered right; a model whose texture line
+// names COM1.tga loads without its texture; MCI is never asked to open a device; LA still
+// ends the program with status 0.
+TEST_F(Win32Program, DeviceNamesAreMissingFilesAndLAStillEndsTheProgram) {
+    // Plain files under device names in the tree: only the name may refuse them.
+    for (const char* name : {"DATA/glm/COM1.glm", "DATA/tex/COM1.tga", "DATA/aud/COM1.mp3", "DATA/aud/aux.wav"})
+        run.tree->write(name, "not data");
+    const std::string model = file_read(run.tree->path("DATA/glm/meteor.glm"));
+    ASSERT_FALSE(model.empty());
+    run.tree->write("DATA/glm/com_texture.glm", "COM1.tga\r\n..\\DATA\\tex\\AUX .tga\r\n" + model);
+
+    const std::string trace_path = run.wine_dir + "/mci-trace-devices.txt";
+    engine_process engine;
+    ASSERT_TRUE(win32_start(engine, trace_path));
+    ASSERT_TRUE(each_frame_until(engine, [] { return lit_share() > 0.1; })) << engine.output;
+
+    // Two models at one point: they touch as long as slot 721 keeps its model.
+    for (const char* request : {"BA\r\n..\\DATA\\glm\\meteor.glm\r\n720\r\n", "BA\r\nmeteor.glm\r\n721\r\n",
+                                "MA\r\n720\r\n3\r\n0\r\n3\r\n", "MA\r\n721\r\n3\r\n0\r\n3\r\n"})
+        ASSERT_TRUE(request_send(engine, request)) << request;
+    const auto touching = [&](const char* other) {
+        if (!request_send(engine, std::string("TA\r\n720\r\n") + other + "\r\n")) return std::string("ended");
+        return file_read(run.tree->path("bin/engine.out"));
+    };
+    ASSERT_EQ(touching("721"), "1\n");
+
+    const char* const requests[] = {
+        "BA\r\nCOM1\r\n721\r\n",
+        "BA\r\nAUX\r\n721\r\n",
+        "BA\r\nCOM1.glm\r\n721\r\n",
+        "BA\r\n..\\DATA\\glm\\COM1.glm\r\n721\r\n",
+        "BA\r\ncom1 .glm\r\n721\r\n",
+        "BA\r\nZ:\\dev\\zero\r\n721\r\n",
+        "BA\r\nZ:\\dev\\urandom\r\n721\r\n",
+        "OC\r\nCOM1\r\n",
+        "OC\r\nAUX\r\n",
+        "OC\r\nCOM1.tga\r\n",
+        "OC\r\nZ:\\dev\\zero\r\n",
+        "OC\r\nZ:\\dev\\urandom\r\n",
+        "DA\r\nCOM1.mp3\r\n1\r\n",
+        "DA\r\n..\\DATA\\aud\\aux.wav\r\n1\r\n",
+    };
+    int step = 1;
+    for (const char* request : requests) {
+        SCOPED_TRACE(request);
+        ASSERT_TRUE(request_send(engine, request)) << engine.output;
+        EXPECT_EQ(touching("721"), "1\n");
+        const std::string distance = std::to_string(step++);
+        ASSERT_TRUE(request_send(engine, "DB\r\n0\r\n0\r\n0\r\n" + distance + "\r\n0\r\n0\r\n"));
+        EXPECT_EQ(file_read(run.tree->path("bin/engine.out")), distance + ".000000\n");
+    }
+
+    // The model with device names in its texture lines loads and stands at the point.
+    ASSERT_TRUE(request_send(engine, "BA\r\ncom_texture.glm\r\n722\r\n"));
+    ASSERT_TRUE(request_send(engine, "MA\r\n722\r\n3\r\n0\r\n3\r\n"));
+    EXPECT_EQ(touching("722"), "1\n");
+
+    // MCI heard of no device: nothing named COM1 or aux was opened.
+    const std::string trace = file_read(trace_path);
+    EXPECT_EQ(mci_call_find(trace, {"open ", "COM1"}).at, std::string::npos);
+    EXPECT_EQ(mci_call_find(trace, {"open ", "aux.wav"}).at, std::string::npos);
+
+    FILE* f = std::fopen(run.tree->path("bin/engine.in").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("LA\r\n", f);
+    std::fclose(f);
+    EXPECT_EQ(engine.wait_exit(), 0);
+    const size_t tail = engine.output.size() < shutdown_lines.size() ? 0 : engine.output.size() - shutdown_lines.size();
+    EXPECT_EQ(engine.output.substr(tail), shutdown_lines);
+}

@@ -24,8 +24,9 @@ bool mci_path_acceptable(const char* path);
 // written in double quotes. Returns 0, or 1 when the command cannot be built.
 int mci_open_command(const char* path, const char* alias, char* command, size_t command_size);
 
-// Opens the file (as named, else under ..\DATA\aud\) as the device alias. Returns 1 when
-// the open command was sent, else 0 (nothing sent).
+// Opens the file (as named, else under ..\DATA\aud\) as the device alias. Only a data
+// file (win32::file_readable) is handed to MCI: a reserved device name, a device, pipe or
+// folder is missing. Returns 1 when the open command was sent, else 0 (nothing sent).
 uint8_t music_mci_open(const char* path, const char* alias);
 
 // Commands on a device name; 1 when sent, 0 for a name that is not one plain word.

@@ -14,6 +14,7 @@
 #include <strings.h>
 
 #include "core/cpu_dispatch.h"
+#include "core/files.h"
 #include "graphics/gl_caps.h"
 
 namespace win32 {
@@ -334,14 +335,13 @@ win32_result RegCloseKey(win32_key key) {
 }
 
 bool file_readable(const char* path) {
-    if (!path) return false;
+    // The reserved names are refused as the Windows program refuses them, before the
+    // name is turned into a local one.
+    if (!path || data_name_refused(platform_windows, path)) return false;
     char local[path_size];
     if (strlen(path) >= sizeof local) return false;
     path_local(path, local, sizeof local);
-    FILE* file = fopen(local, "rb");
-    if (!file) return false;
-    fclose(file);
-    return true;
+    return file_exists(local) == 1;
 }
 
 int call_log_count() { return call_log_used; }

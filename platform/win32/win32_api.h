@@ -58,7 +58,8 @@ win32_result RegQueryValueExA(win32_key key, const char* value_name, uint32_t* r
                               uint32_t* type, uint8_t* data, uint32_t* data_size);
 win32_result RegCloseKey(win32_key key);
 
-// Whether a path in the platform's form ('\' separators) opens for reading here.
+// Whether a path in the platform's form ('\' separators) is a data file that opens for
+// reading here (core/files.h): never a reserved device name, a device, pipe or folder.
 bool file_readable(const char* path);
 
 // ---- Windows build only (no stand-in: the Linux program never calls them) ----

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+#include "core/files.h"
+
 namespace win32 {
 
 namespace {
@@ -68,8 +70,7 @@ win32_result RegQueryValueExA(win32_key key, const char* value_name, uint32_t* r
 win32_result RegCloseKey(win32_key key) { return ::RegCloseKey(reinterpret_cast<HKEY>(key)); }
 
 bool file_readable(const char* path) {
-    if (!path) return false;
-    FILE* file = fopen(path, "rb");
+    FILE* file = data_file_open(path, "rb");
     if (!file) return false;
     fclose(file);
     return true;

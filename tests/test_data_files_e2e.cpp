@@ -1,0 +1,126 @@
+// The real engine, steered through engine.in, given data names that are no files:
+// devices (/dev/zero, /dev/urandom, /dev/null, /dev/tty and the serial port where there
+// is one), named pipes without a writer in place of a texture and a model of the data
+// tree, and folders. Every model, texture, shader and music request with such a name
+// must be taken like a request for a missing file, the request deleted and the next one
+// answered right, and LA must still end the program with status 0.
+// gtest first: Xlib defines macros (None, Bool) that gtest uses as names.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "special_files.h"
+#include "support/test_support.h"
+#include "tools/data_tree.h"
+
+namespace {
+
+// Writes one request so that it is complete when it first exists as engine.in, then
+// waits until the engine has taken it (false when the engine ended first).
+bool request_send(engine_process& engine, const std::string& bin, const std::string& text) {
+    const std::string tmp = bin + "/engine.in.tmp";
+    FILE* f = fopen(tmp.c_str(), "wb");
+    if (!f) return false;
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+    if (rename(tmp.c_str(), (bin + "/engine.in").c_str()) != 0) return false;
+    return engine.wait_for_file_gone(bin + "/engine.in");
+}
+
+// A query's answer, read once the engine has taken the request ("" when it ended first).
+std::string query_answer(engine_process& engine, const std::string& bin, const std::string& text) {
+    if (!request_send(engine, bin, text)) return "";
+    return file_read(bin + "/engine.out");
+}
+
+// The scene set-up is over once its first clone stands where it puts it.
+bool loading_finished(engine_process& engine, const std::string& bin) {
+    while (query_answer(engine, bin, "ZA\n1211\n") != "10.000000\n1.200000\n10.000000\n") {
+        if (!engine.output_open()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(DataFilesEndToEnd, NamesOfDevicesPipesAndFoldersAreMissingFiles) {
+    temp_tree tree;
+    ASSERT_EQ(data_tree_write(tree.root, DATA_TREE_SHADER_SOURCE_DIR), 0);
+    // Pipes with no writer where the show's title card and its meteor model are, and in
+    // the shader and audio folders: opening one for reading would wait for good.
+    for (const char* pipe : {"DATA/tex/sz1.tga", "DATA/glm/meteor.glm", "DATA/shd/pipe.vs", "DATA/aud/pipe.ogg"}) {
+        remove(tree.path(pipe).c_str());
+        ASSERT_TRUE(special_files::lone_pipe(tree.path(pipe))) << pipe;
+    }
+    for (const char* folder : {"DATA/glm/folder.glm", "DATA/tex/folder.tga", "DATA/aud/folder.ogg"})
+        ASSERT_TRUE(special_files::folder(tree.path(folder))) << folder;
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+    engine_process engine;
+    ASSERT_TRUE(engine.start(tree.bin()));
+    const std::string bin = tree.bin();
+    ASSERT_TRUE(loading_finished(engine, bin)) << engine.output;
+
+    // Two models at one point: they touch as long as slot 701 keeps its model.
+    for (const char* request : {"BA\nmuzs_1.glm\n700\n", "BA\nmuzs_1.glm\n701\n", "MA\n700\n0\n0\n0\n",
+                                "MA\n701\n0\n0\n0\n"})
+        ASSERT_TRUE(request_send(engine, bin, request)) << request;
+    ASSERT_EQ(query_answer(engine, bin, "TA\n700\n701\n"), "1\n");
+
+    std::vector<std::string> names = device_paths();
+    std::vector<std::string> requests;
+    for (const std::string& device : names) {
+        requests.push_back("BA\n" + device + "\n701\n");
+        requests.push_back("OC\n" + device + "\n");
+        requests.push_back("QC\n" + device + "\n2\n5\n");
+        requests.push_back("HB\n700\n1\n" + device + "\n");
+        requests.push_back("IC\n" + device + "\n" + device + "\n6\n");
+        requests.push_back("DA\n" + device + "\n1\n");
+    }
+    for (const char* request : {
+             "BA\nmeteor.glm\n701\n",
+             "BA\n..\\DATA\\glm\\meteor.glm\n701\n",
+             "BA\nfolder.glm\n701\n",
+             "BA\n..\\DATA\\glm\n701\n",
+             "OC\nsz1.tga\n",
+             "OC\n..\\DATA\\tex\\sz1.tga\n",
+             "OC\nfolder.tga\n",
+             "IB\n700\n1\nsz1.tga\n",
+             "IC\n..\\DATA\\shd\\pipe.vs\n..\\DATA\\shd\\dof.ps\n6\n",
+             "IC\n..\\DATA\\shd\n..\\DATA\\shd\n6\n",
+             "DA\npipe.ogg\n1\n",
+             "DA\npipe.mp3\n1\n",
+             "DA\n..\\DATA\\aud\\pipe.ogg\n1\n",
+             "DA\nfolder.ogg\n1\n",
+         })
+        requests.push_back(request);
+
+    // Each request is taken, and the next questions are answered right: the model slot
+    // is as it was, and a distance that differs from step to step comes back.
+    int step = 1;
+    for (const std::string& request : requests) {
+        SCOPED_TRACE(request);
+        ASSERT_TRUE(request_send(engine, bin, request)) << engine.output;
+        EXPECT_EQ(query_answer(engine, bin, "TA\n700\n701\n"), "1\n");
+        const std::string distance = std::to_string(step++);
+        EXPECT_EQ(query_answer(engine, bin, "DB\n0\n0\n0\n" + distance + "\n0\n0\n"), distance + ".000000\n");
+    }
+
+    // LA ends the program with status 0.
+    FILE* f = fopen((bin + "/engine.in").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("LA\n", f);
+    fclose(f);
+    EXPECT_EQ(engine.wait_exit(), 0);
+    // The pipes are still pipes: nothing was packed, renamed or written over them.
+    for (const char* pipe : {"DATA/tex/sz1.tga", "DATA/glm/meteor.glm", "DATA/shd/pipe.vs", "DATA/aud/pipe.ogg"}) {
+        struct stat info;
+        ASSERT_EQ(lstat(tree.path(pipe).c_str(), &info), 0) << pipe;
+        EXPECT_TRUE(S_ISFIFO(info.st_mode)) << pipe;
+    }
+}
