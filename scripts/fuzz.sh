@@ -13,11 +13,9 @@ jobs=${JOBS:-$(nproc)}
 targets=(fuzz_command_file fuzz_model_reader fuzz_image_readers fuzz_map_loader)
 
 if ! command -v clang++ >/dev/null 2>&1; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends clang
+  # shellcheck source=scripts/packages.sh
+  . "$here/scripts/packages.sh"
+  packages_install clang
 fi
 
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

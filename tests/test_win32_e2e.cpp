@@ -138,8 +138,8 @@ protected:
 
     void SetUp() override {
         if (run.missing.empty()) return;
-        const char* required = std::getenv("ENGINE_WIN32_REQUIRED");
 #if !defined(__SANITIZE_ADDRESS__)
+        const char* required = std::getenv("ENGINE_WIN32_REQUIRED");
         if (required && std::strcmp(required, "1") == 0) FAIL() << run.missing;
 #endif
         GTEST_SKIP() << run.missing;

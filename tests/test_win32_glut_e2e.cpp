@@ -126,8 +126,8 @@ protected:
 
     void SetUp() override {
         if (missing.empty()) return;
-        const char* required = std::getenv("ENGINE_WIN32_REQUIRED");
 #if !defined(__SANITIZE_ADDRESS__)
+        const char* required = std::getenv("ENGINE_WIN32_REQUIRED");
         if (required && std::strcmp(required, "1") == 0) FAIL() << missing;
 #endif
         GTEST_SKIP() << missing;
