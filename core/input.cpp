@@ -134,8 +134,9 @@ void function_key_latches_clear() {
 
 namespace {
 
-// Set by an exit handler: freeglut's own exit handler then reports every window it
-// tears down to the close callback, the one the shutdown closed included.
+// Set by our exit handler, which runs before freeglut's: that one reports every window
+// it tears down to the close callback, the one the shutdown has just closed included,
+// and none of them is a close request.
 bool process_exiting = false;
 
 void process_exiting_note() { process_exiting = true; }
@@ -151,9 +152,8 @@ void window_close_register() {
     glutCloseFunc(window_close_callback);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
     // Exit handlers run last registered first: this one before the one glutInit set up.
-    static bool noted = false;
-    if (!noted) atexit(process_exiting_note);
-    noted = true;
+    static const bool noted = atexit(process_exiting_note) == 0;
+    (void)noted;
 }
 
 void keys_poll() {
