@@ -3,6 +3,7 @@
 #include "core/input.h"
 
 #include <GL/freeglut.h>
+#include <cstdlib>
 #ifdef _WIN32
 #include "platform/win32/win32_api.h"
 #else
@@ -129,6 +130,38 @@ void mouse_motion_callback(int x, int y) {
 
 void function_key_latches_clear() {
     for (auto& latch : function_key_pressed) latch = 0;
+}
+
+namespace {
+
+// Set by our exit handler, which runs before freeglut's: that one reports every window
+// it tears down to the close callback, the one the shutdown has just closed included,
+// and none of them is a close request.
+bool process_exiting = false;
+
+void process_exiting_note() { process_exiting = true; }
+
+}  // namespace
+
+void window_close_callback() {
+    if (process_exiting) return;
+    engine_shutdown();
+}
+
+void window_close_register() {
+    glutCloseFunc(window_close_callback);
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+    // Exit handlers run last registered first: this one before the one glutInit set up.
+    static const bool noted = atexit(process_exiting_note) == 0;
+    (void)noted;
+}
+
+void keys_poll() {
+#ifdef _WIN32
+    escape_key_poll();
+#else
+    x11_key_drain();
+#endif
 }
 
 #ifdef _WIN32

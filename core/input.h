@@ -13,6 +13,18 @@ void joystick_callback(unsigned int buttons, int x, int y, int z);
 void mouse_button_callback(int button, int state, int x, int y);
 void mouse_motion_callback(int x, int y);
 void function_key_latches_clear();
+// The window manager's close of the window (WM_DELETE_WINDOW, WM_CLOSE): ends the
+// program as Escape does. GLUT calls it between events, never in the middle of a
+// frame's drawing: freeglut only while it has control, the Windows program's layer
+// also after the message pump of a frame's buffer swap. A window that GLUT tears down
+// because the process is exiting is no close request and is let go.
+void window_close_callback();
+// Registers the callback for the current window, after glutInit; GLUT itself never
+// ends the program on a close.
+void window_close_register();
+// The key step of a frame, for loops that wait without drawing: the drain (Linux) or
+// the Escape poll (Windows), so the keys that end the program still do.
+void keys_poll();
 
 #ifdef _WIN32
 // The Windows program's per-frame key step: Escape held (GetAsyncKeyState) ends the

@@ -344,6 +344,8 @@ int engine_main(int argc, char** argv) {
     glutDisplayFunc(frame_callback);
     glutIdleFunc(frame_callback);
     glutKeyboardFunc(keyboard_callback);
+    // A window closed by the window manager ends the program as Escape does.
+    window_close_register();
 
     graphics_init();
     setup_scene();

@@ -294,8 +294,7 @@ void gl_caps_report() {
     report_done = true;
     const capability_report_record report =
         gl_caps_decide_win32(gl_extensions_read(true), graphics_api, SH_A, post_effects);
-    if (report.gamma_switch >= 0) win32::gamma_ramp_active.gamma_switch = static_cast<uint8_t>(report.gamma_switch);
-    if (report.gamma_ramp_load) win32::gamma_ramp_set(1.0);
+    win32::gamma_ramp_start(report.gamma_switch, report.gamma_ramp_load);
     gl_caps_print(report);
     caps_flags_store(report.flags);
 }

@@ -1,11 +1,12 @@
 // The real engine under its own X server: Escape, q and a shifted Q pressed on the
 // keyboard reach it through the grab and the per-frame drain and end it with status 0
-// and the closing lines.
+// and the closing lines, also while it draws nothing and waits for a request.
 #include <gtest/gtest.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <string>
 
 #include "support/test_support.h"
@@ -30,17 +31,38 @@ bool xdotool_key(const char* chord) {
 // The last line before the main loop starts drawing frames.
 const char* const ready_marker = "Egy menetben felfesziheto texturak szama";
 
+// Writes a request so that it is complete when it first exists as engine.in, then waits
+// until the engine has taken it (false when the program ended first).
+bool request_send(engine_process& engine, const temp_tree& tree, const std::string& text) {
+    const std::string in = tree.path("bin/engine.in");
+    const std::string tmp = in + ".tmp";
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !written) return false;
+    if (std::rename(tmp.c_str(), in.c_str()) != 0) return false;
+    return engine.wait_for_file_gone(in);
+}
+
 }  // namespace
 
 TEST(InputEndToEnd, KeysEndTheEngine) {
+    // With `waiting`, the engine was told to wait for the next request (KA 0) and has
+    // taken that: from its next frame on it draws nothing until a request comes, and
+    // none ever does.
     const struct {
         const char* chord;
-    } cases[] = {{"Escape"}, {"q"}, {"shift+q"}};
+        bool waiting;
+    } cases[] = {{"Escape", false}, {"q", false}, {"shift+q", false}, {"Escape", true}, {"q", true}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.chord) + (c.waiting ? " while waiting" : " during the show"));
         temp_tree tree;
         engine_process engine;
         ASSERT_TRUE(engine.start(tree.bin())) << c.chord;
         ASSERT_TRUE(engine.wait_for_output(ready_marker)) << c.chord << "\n" << engine.output;
+        if (c.waiting) {
+            ASSERT_TRUE(request_send(engine, tree, "KA\n0\n")) << engine.output;
+        }
         ASSERT_TRUE(xdotool_key(c.chord)) << c.chord;
         EXPECT_EQ(engine.wait_exit(), 0) << c.chord << "\n" << engine.output;
         const std::string& out = engine.output;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/engine_state.h"
+#include "graphics/gl_caps.h"
 #include "platform/win32/display_services.h"
 #include "platform/win32/win32_api.h"
 
@@ -101,24 +102,43 @@ TEST_F(win32_display, missing_entry_point_loads_nothing) {
     EXPECT_EQ(hud_options.layout_3dfx, 1);
 }
 
+// The capability report's gamma step as the Windows program takes it: the report's
+// decision from the WGL extension list and the effects setting, then the step.
+void report_gamma_step(const char* extensions) {
+    const capability_report_record report =
+        gl_caps_decide_win32(gl_extensions_listed(extensions), 0, 0, post_effects);
+    win32::gamma_ramp_start(report.gamma_switch, report.gamma_ramp_load);
+}
+
 TEST_F(win32_display, call_points_drive_the_ramp) {
-    // Without the extension, or unless post effects are off (-1), the switch stays off.
-    win32::gamma_ramp_report("WGL_ARB_pixel_format");
-    for (const int8_t effects : {1, 0}) {
-        post_effects = effects;
-        win32::gamma_ramp_report("WGL_3DFX_gamma_control");
+    // Without the extension, or unless post effects are off (-1), the switch stays off
+    // and no ramp is ever loaded: not by the report, a frame or the shutdown.
+    const struct {
+        const char* extensions;
+        int8_t effects;
+    } off_cases[] = {
+        {"WGL_ARB_pixel_format", -1},
+        {"WGL_3DFX_gamma_control", 1},
+        {"WGL_3DFX_gamma_control", 0},
+    };
+    for (const auto& c : off_cases) {
+        post_effects = c.effects;
+        report_gamma_step(c.extensions);
         colour_fade_record dark = {};
         win32::gamma_ramp_frame(dark);
+        win32::gamma_ramp_shutdown();
+        EXPECT_EQ(win32::gamma_ramp_active.gamma_switch, 0) << c.extensions << " " << int(c.effects);
+        EXPECT_EQ(win32::gamma_ramp_loaded.loads, 0) << c.extensions << " " << int(c.effects);
     }
-    EXPECT_EQ(win32::gamma_ramp_active.gamma_switch, 0);
-    EXPECT_EQ(win32::gamma_ramp_loaded.loads, 0);
-    post_effects = -1;
-    win32::gamma_ramp_shutdown();
-    EXPECT_EQ(win32::gamma_ramp_loaded.loads, 0);
 
-    win32::gamma_ramp_report("WGL_ARB_pixel_format WGL_3DFX_gamma_control");
+    // Listed with the effects off: the switch goes on and gamma 1.6 is loaded at once.
+    post_effects = -1;
+    report_gamma_step("WGL_ARB_pixel_format WGL_3DFX_gamma_control");
     EXPECT_EQ(win32::gamma_ramp_active.gamma_switch, 1);
     EXPECT_FLOAT_EQ(win32::gamma_ramp_active.last_value, 1.0f);
+    ASSERT_EQ(win32::gamma_ramp_loaded.loads, 1);
+    EXPECT_EQ(win32::gamma_ramp_loaded.entries[0][64], ramp_expected(64, 1.6));
+    EXPECT_EQ(hud_options.layout_3dfx, 1);
 
     // A grey fade asks for 0.5, gamma 0.8; the same fade next frame loads nothing.
     colour_fade_record fade = {};

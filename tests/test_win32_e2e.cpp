@@ -552,3 +552,104 @@ TEST_F(Win32Program, DeviceNamesAreMissingFilesAndLAStillEndsTheProgram) {
     const size_t tail = engine.output.size() < shutdown_lines.size() ? 0 : engine.output.size() - shutdown_lines.size();
     EXPECT_EQ(engine.output.substr(tail), shutdown_lines);
 }
+
+namespace {
+
+// The text of a window's name property in whatever encoding it carries; empty when the
+// window has none.
+std::string window_property_text(Display* display, Window window, const char* property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 1024, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        data && format == 8)
+        text.assign(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+    return text;
+}
+
+// The program's top-level X window on this test's server (no window manager puts it
+// anywhere else): the one whose title holds `title`; 0 when there is none.
+Window window_titled(Display* display, const char* title) {
+    Window root = 0, parent = 0, found = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i)
+        for (const char* property : {"_NET_WM_NAME", "WM_NAME"})
+            if (window_property_text(display, children[i], property).find(title) != std::string::npos)
+                found = children[i];
+    if (children) XFree(children);
+    return found;
+}
+
+// What a window manager sends when the user closes a window; Wine turns it into the
+// window's WM_CLOSE. Closing the connection waits until the server has taken it.
+bool window_manager_close(const char* title) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const Window window = window_titled(display, title);
+    Status sent = 0;
+    if (window) {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        sent = XSendEvent(display, window, False, NoEventMask, &event);
+    }
+    XCloseDisplay(display);
+    return sent != 0;
+}
+
+}  // namespace
+
+// A window manager's close of the window during the show ends the program as Escape
+// does: status 0 and the closing lines, the MCI device of the show music closed first.
+// And Escape still ends it while, after "KA 0", it draws nothing and waits for a request
+// that never comes.
+TEST_F(Win32Program, WindowCloseAndEscapeInTheRequestWaitEndTheShow) {
+    enum class ending { window_close, escape };
+    const struct {
+        const char* name;
+        bool waiting;
+        ending end;
+    } cases[] = {
+        {"window close during the show", false, ending::window_close},
+        {"Escape while waiting for a request", true, ending::escape},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine_process engine;
+        ASSERT_TRUE(win32_start(engine, run.wine_dir + "/mci-trace-close.txt"));
+        ASSERT_TRUE(each_frame_until(engine, [] { return lit_share() > 0.1; })) << engine.output;
+        if (c.waiting) {
+            ASSERT_TRUE(request_send(engine, "KA\r\n0\r\n")) << engine.output;
+        }
+        int status = -1;
+        if (c.end == ending::window_close) {
+            ASSERT_TRUE(window_manager_close("Grafikusan")) << "no window of the program";
+            status = engine.wait_exit();
+        } else {
+            // The key stays down until the program ends, as in a frame's poll.
+            Display* display = XOpenDisplay(nullptr);
+            ASSERT_NE(display, nullptr);
+            const KeyCode escape = XKeysymToKeycode(display, XStringToKeysym("Escape"));
+            XTestFakeKeyEvent(display, escape, True, 0);
+            XFlush(display);
+            status = engine.wait_exit();
+            XTestFakeKeyEvent(display, escape, False, 0);
+            XFlush(display);
+            XCloseDisplay(display);
+        }
+        EXPECT_EQ(status, 0);
+        const size_t tail =
+            engine.output.size() < shutdown_lines.size() ? 0 : engine.output.size() - shutdown_lines.size();
+        EXPECT_EQ(engine.output.substr(tail), shutdown_lines);
+    }
+}

@@ -52,11 +52,9 @@ void gamma_ramp_set(double v) {
     hud_options.layout_3dfx = 1;
 }
 
-void gamma_ramp_report(const char* wgl_extensions) {
-    if (!wgl_extensions || !strstr(wgl_extensions, "WGL_3DFX_gamma_control")) return;
-    if (post_effects >= 0) return;  // effects are off at -1 only
-    gamma_ramp_active.gamma_switch = 1;
-    gamma_ramp_set(1.0);
+void gamma_ramp_start(int8_t gamma_switch, uint8_t ramp_load) {
+    if (gamma_switch >= 0) gamma_ramp_active.gamma_switch = static_cast<uint8_t>(gamma_switch);
+    if (ramp_load) gamma_ramp_set(1.0);
 }
 
 void gamma_ramp_frame(const colour_fade_record& fade) {

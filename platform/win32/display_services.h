@@ -29,10 +29,11 @@ void gamma_ramp_build(double g, gamma_ramp_table ramp);
 // value asked for last (or not a finite number); then marks the HUD's 3dfx layout.
 void gamma_ramp_set(double v);
 
-// The call points: the capability report turns the ramp on (when the WGL extension list
-// offers the 3dfx gamma control and post effects are off); every frame the fade colour
-// drives it; the shutdown puts back gamma 1.
-void gamma_ramp_report(const char* wgl_extensions);
+// The call points: the capability report's gamma step stores the switch it decided
+// (-1 leaves it as it is) and, when it turned the ramp on, loads gamma 1 x 1.6 before
+// its gamma line; every frame the fade colour drives the ramp; the shutdown puts back
+// gamma 1.
+void gamma_ramp_start(int8_t gamma_switch, uint8_t ramp_load);
 void gamma_ramp_frame(const colour_fade_record& fade);
 void gamma_ramp_shutdown();
 

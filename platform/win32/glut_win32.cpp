@@ -28,6 +28,7 @@ struct callback_table {
     void (*motion)(int, int);
     void (*passive_motion)(int, int);
     void (*joystick)(unsigned int, int, int, int);
+    void (*close)();
 };
 
 struct window_record {
@@ -57,9 +58,12 @@ struct glut_state {
     int joystick_poll_ms;
     DWORD joystick_last_ms;
     bool joystick_present;
+    bool close_pending;         // the system asked the window to close (WM_CLOSE)
+    int close_action;           // GLUT_ACTION_ON_WINDOW_CLOSE
 };
 
-glut_state state = {false, 0, 0, 300, 300, 1, {}, {}, false, false, 0, {}, false, 0, 0, false};
+glut_state state = {false, 0, 0, 300, 300, 1, {}, {}, false, false, 0, {}, false, 0, 0, false,
+                    false, GLUT_ACTION_EXIT};
 
 const char* const window_class_name = "engine_glut_window";
 
@@ -322,9 +326,11 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
             return 0;
         }
         case WM_CLOSE:
-            // As GLUT does: closing the window ends the program.
-            if (state.display_changed) ChangeDisplaySettingsA(nullptr, 0);
-            exit(0);
+            // Only noted here: the message may arrive in the middle of any call that
+            // pumps (a swap during the show), so the program hears of it once the pump
+            // is over (window_close_deliver). The window stays until then.
+            state.close_pending = true;
+            return 0;
         default:
             break;
     }
@@ -436,10 +442,26 @@ void window_close() {
     w = window_record{};
 }
 
+// A close the system asked for during the last pump, handed to the program outside
+// the window procedure and outside any message dispatch: its close callback (the
+// engine's ends the program and does not come back), then, should the callback return
+// or be missing, what GLUT_ACTION_ON_WINDOW_CLOSE asks for, as freeglut does.
+void window_close_deliver() {
+    if (!state.close_pending) return;
+    state.close_pending = false;
+    if (state.callbacks.close) state.callbacks.close();
+    if (state.close_action == GLUT_ACTION_EXIT) {
+        if (state.display_changed) ChangeDisplaySettingsA(nullptr, 0);
+        exit(0);
+    }
+    glutDestroyWindow(state.window.id);
+}
+
 // Handles the waiting messages. Without input_too, keyboard and mouse messages stay
 // queued: while the show runs inside one callback, keys reach the program only through
 // its own per-frame poll, as with GLUT elsewhere, yet the window must go on answering
-// the system (painting, moving, activation) and the key state must stay current.
+// the system (painting, moving, activation, closing) and the key state must stay
+// current.
 void messages_pump(bool input_too) {
     MSG msg;
     if (input_too) {
@@ -448,15 +470,16 @@ void messages_pump(bool input_too) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
-        return;
-    }
-    const UINT ranges[][2] = {{0, WM_KEYFIRST - 1}, {WM_KEYLAST + 1, WM_MOUSEFIRST - 1}, {WM_MOUSELAST + 1, 0xFFFFFFFFu}};
-    for (const auto& range : ranges) {
-        while (PeekMessageA(&msg, nullptr, range[0], range[1], PM_REMOVE)) {
-            if (msg.message == WM_QUIT) exit(static_cast<int>(msg.wParam));
-            DispatchMessageA(&msg);
+    } else {
+        const UINT ranges[][2] = {{0, WM_KEYFIRST - 1}, {WM_KEYLAST + 1, WM_MOUSEFIRST - 1}, {WM_MOUSELAST + 1, 0xFFFFFFFFu}};
+        for (const auto& range : ranges) {
+            while (PeekMessageA(&msg, nullptr, range[0], range[1], PM_REMOVE)) {
+                if (msg.message == WM_QUIT) exit(static_cast<int>(msg.wParam));
+                DispatchMessageA(&msg);
+            }
         }
     }
+    window_close_deliver();
 }
 
 // ---- Game mode ----
@@ -681,6 +704,14 @@ void glutJoystickFunc(void (*callback)(unsigned int, int, int, int), int poll_in
 }
 
 void glutForceJoystickFunc() { joystick_poll(); }
+
+void glutCloseFunc(void (*callback)()) { state.callbacks.close = callback; }
+
+void glutSetOption(GLenum option, int value) {
+    if (option == GLUT_ACTION_ON_WINDOW_CLOSE &&
+        (value == GLUT_ACTION_EXIT || value == GLUT_ACTION_CONTINUE_EXECUTION))
+        state.close_action = value;
+}
 
 void glutMainLoop() {
     for (;;) {

@@ -20,6 +20,7 @@
 #include <ctime>
 
 #include "core/console.h"
+#include "core/input.h"
 #include "show/command_file/map_commands.h"
 #include "show/command_file/object_commands.h"
 #include "show/command_file/player_commands.h"
@@ -350,6 +351,9 @@ int request_poll() {
     long size = request_file_read(bytes);
     if (size < 0 && command_poll_mode == 0) {
         do {
+            // Nothing is drawn while the engine waits, yet the keys that end the program
+            // must still do so: a peer that died would otherwise leave it for good.
+            keys_poll();
             pause_for(wait_pause_ns);
             size = request_file_read(bytes);
         } while (size < 0);

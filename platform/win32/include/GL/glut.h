@@ -62,6 +62,12 @@
 #define GLUT_GAME_MODE_REFRESH_RATE 0x0005
 #define GLUT_GAME_MODE_DISPLAY_CHANGED 0x0006
 
+// glutSetOption: what follows a window close once the close callback returns, the
+// end of the program (the default) or the window closed and the program going on.
+#define GLUT_ACTION_ON_WINDOW_CLOSE 0x01F9
+#define GLUT_ACTION_EXIT 0
+#define GLUT_ACTION_CONTINUE_EXECUTION 2
+
 // Cursors.
 #define GLUT_CURSOR_LEFT_ARROW 0x0001
 #define GLUT_CURSOR_INHERIT 0x0064
@@ -108,6 +114,10 @@ void glutMotionFunc(void (*callback)(int x, int y));
 void glutPassiveMotionFunc(void (*callback)(int x, int y));
 void glutJoystickFunc(void (*callback)(unsigned int buttons, int x, int y, int z), int poll_interval);
 void glutForceJoystickFunc();
+// The window close the system asks for (WM_CLOSE), delivered after the message pump
+// that received it.
+void glutCloseFunc(void (*callback)());
+void glutSetOption(GLenum option, int value);
 void glutMainLoop();
 
 // Bitmap text at the current raster position.
