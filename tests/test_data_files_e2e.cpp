@@ -20,24 +20,6 @@
 
 namespace {
 
-// Writes one request so that it is complete when it first exists as engine.in, then
-// waits until the engine has taken it (false when the engine ended first).
-bool request_send(engine_process& engine, const std::string& bin, const std::string& text) {
-    const std::string tmp = bin + "/engine.in.tmp";
-    FILE* f = fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
-    if (rename(tmp.c_str(), (bin + "/engine.in").c_str()) != 0) return false;
-    return engine.wait_for_file_gone(bin + "/engine.in");
-}
-
-// A query's answer, read once the engine has taken the request ("" when it ended first).
-std::string query_answer(engine_process& engine, const std::string& bin, const std::string& text) {
-    if (!request_send(engine, bin, text)) return "";
-    return file_read(bin + "/engine.out");
-}
-
 // The scene set-up is over once its first clone stands where it puts it.
 bool loading_finished(engine_process& engine, const std::string& bin) {
     while (query_answer(engine, bin, "ZA\n1211\n") != "10.000000\n1.200000\n10.000000\n") {

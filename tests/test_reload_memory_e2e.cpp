@@ -13,19 +13,6 @@
 
 namespace {
 
-// Writes one request so that it is complete when it first exists as engine.in, then
-// waits until the engine has carried it out and taken it away (false when the engine
-// ended first).
-bool request_send(engine_process& engine, const std::string& bin, const std::string& text) {
-    const std::string tmp = bin + "/engine.in.tmp";
-    FILE* f = fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
-    if (rename(tmp.c_str(), (bin + "/engine.in").c_str()) != 0) return false;
-    return engine.wait_for_file_gone(bin + "/engine.in");
-}
-
 // VmRSS of the process in kB, -1 when it cannot be read.
 long resident_kb(pid_t pid) {
     const std::string path = "/proc/" + std::to_string(pid) + "/status";

@@ -54,24 +54,6 @@ bool picture_has_content(const screen_picture& p) {
     return lit > 0.1;
 }
 
-// Writes one request so that it is complete when it first exists as engine.in, then
-// waits until the engine has taken it (false when the engine ended first).
-bool request_send(engine_process& engine, const std::string& bin, const std::string& text) {
-    const std::string tmp = bin + "/engine.in.tmp";
-    FILE* f = fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
-    if (rename(tmp.c_str(), (bin + "/engine.in").c_str()) != 0) return false;
-    return engine.wait_for_file_gone(bin + "/engine.in");
-}
-
-// A query's answer, read once the engine has taken the request ("" when it ended first).
-std::string query_answer(engine_process& engine, const std::string& bin, const std::string& text) {
-    if (!request_send(engine, bin, text)) return "";
-    return file_read(bin + "/engine.out");
-}
-
 // The engine takes at most one request per frame, at the frame's start: once a request
 // is taken, every frame before that one is on the screen. A question that changes
 // nothing serves as the tick of that clock.

@@ -211,3 +211,18 @@ unsigned int texture_make(unsigned char r, unsigned char g, unsigned char b) {
     glBindTexture(GL_TEXTURE_2D, 0);
     return name;
 }
+
+bool request_send(engine_process& engine, const std::string& bin, const std::string& text) {
+    const std::string tmp = bin + "/engine.in.tmp";
+    FILE* f = fopen(tmp.c_str(), "wb");
+    if (!f) return false;
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+    if (rename(tmp.c_str(), (bin + "/engine.in").c_str()) != 0) return false;
+    return engine.wait_for_file_gone(bin + "/engine.in");
+}
+
+std::string query_answer(engine_process& engine, const std::string& bin, const std::string& text) {
+    if (!request_send(engine, bin, text)) return "";
+    return file_read(bin + "/engine.out");
+}

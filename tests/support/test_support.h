@@ -58,6 +58,13 @@ struct engine_process {
     ~engine_process();
 };
 
+// Writes one request into `bin` so that it is complete when it first exists as
+// engine.in, then waits until the engine has taken it (false when the engine ended
+// first).
+bool request_send(engine_process& engine, const std::string& bin, const std::string& text);
+// A query's answer, read once the engine has taken the request ("" when it ended first).
+std::string query_answer(engine_process& engine, const std::string& bin, const std::string& text);
+
 // Sends one key press and release to the X server of $DISPLAY through XTEST.
 bool x11_send_key(const char* keysym_name);
 
