@@ -592,19 +592,8 @@ bool window_manager_close(const char* title) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
     const Window window = window_titled(display, title);
-    Status sent = 0;
-    if (window) {
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        sent = XSendEvent(display, window, False, NoEventMask, &event);
-    }
     XCloseDisplay(display);
-    return sent != 0;
+    return window && x11_send_window_close(window);
 }
 
 }  // namespace

@@ -16,27 +16,6 @@
 #include "core/input.h"
 #include "support/test_support.h"
 
-namespace {
-
-// What a window manager sends when the user closes the window. Closing the connection
-// waits until the server has taken the request.
-bool window_manager_close(Window window) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return false;
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
-    XCloseDisplay(display);
-    return sent != 0;
-}
-
-}  // namespace
-
 TEST(WindowCloseGl, EndsTheProgramThroughTheShutdown) {
     // The child runs in a fresh process of its own, so the GLUT window is its alone.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -51,7 +30,7 @@ TEST(WindowCloseGl, EndsTheProgramThroughTheShutdown) {
             window_id = glutGetWindow();
             window_close_register();
             Display* display = glXGetCurrentDisplay();
-            if (!window_manager_close(glXGetCurrentDrawable())) _exit(2);
+            if (!x11_send_window_close(glXGetCurrentDrawable())) _exit(2);
             // The round trip brings the close into the queue; one pass of GLUT's loop
             // then handles it. Coming back from that pass means the program went on.
             XSync(display, False);

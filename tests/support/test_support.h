@@ -67,6 +67,10 @@ std::string query_answer(engine_process& engine, const std::string& bin, const s
 
 // Sends one key press and release to the X server of $DISPLAY through XTEST.
 bool x11_send_key(const char* keysym_name);
+// Sends the window `window` of $DISPLAY what a window manager sends when the user closes
+// it (WM_PROTOCOLS, WM_DELETE_WINDOW). Closing the connection waits until the server has
+// taken it.
+bool x11_send_window_close(unsigned long window);
 
 // A GLUT window with a current context for GL tests; created once per process.
 void gl_context_open(int width = 256, int height = 256);
