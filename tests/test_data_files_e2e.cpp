@@ -4,7 +4,6 @@
 // tree, and folders. Every model, texture, shader and music request with such a name
 // must be taken like a request for a missing file, the request deleted and the next one
 // answered right, and LA must still end the program with status 0.
-// gtest first: Xlib defines macros (None, Bool) that gtest uses as names.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
