@@ -21,7 +21,7 @@
 #include "model_fixtures.h"
 #include "platform/win32/music_mci.h"
 #include "platform/win32/win32_api.h"
-#include "special_files.h"
+#include "nonregular_file_fixtures.h"
 #include "support/test_support.h"
 
 namespace {
@@ -53,11 +53,11 @@ protected:
     // The entry of the kind that `base` names, at `path`.
     void special_one(const std::string& base, const std::string& path) {
         bool made = false;
-        if (base == "pipe") made = special.pipe(path);
-        if (base == "folder") made = special_files::folder(path);
-        if (base == "zero") made = special_files::link(path, "/dev/zero");
-        if (base == "random") made = special_files::link(path, "/dev/urandom");
-        if (base == "socket") made = special.socket(path);
+        if (base == "pipe") made = nonregular.pipe(path);
+        if (base == "folder") made = nonregular_files::folder(path);
+        if (base == "zero") made = nonregular_files::link(path, "/dev/zero");
+        if (base == "random") made = nonregular_files::link(path, "/dev/urandom");
+        if (base == "socket") made = nonregular.socket(path);
         ASSERT_TRUE(made) << path;
     }
 
@@ -82,7 +82,7 @@ protected:
     }
 
     temp_tree tree;
-    special_files special;
+    nonregular_files nonregular;
     working_directory* cwd = nullptr;
 };
 
@@ -193,7 +193,7 @@ TEST_F(DataFileKinds, MapsAreNotLoaded) {
     for (const std::string& device : device_paths()) {
         const std::string name = "device" + std::to_string(devices++);
         tree.write("DATA/map/" + name + "/.keep", "");
-        for (const char* file : files) ASSERT_TRUE(special_files::link(tree.path("DATA/map/" + name + "/" + file), device));
+        for (const char* file : files) ASSERT_TRUE(nonregular_files::link(tree.path("DATA/map/" + name + "/" + file), device));
         cases.push_back({name, false});
     }
 
@@ -213,7 +213,7 @@ TEST_F(DataFileKinds, MapsAreNotLoaded) {
 
 TEST_F(DataFileKinds, ShaderSourcesAreMissing) {
     // The shader reader reads a file by its size; a pipe must not even be opened.
-    ASSERT_TRUE(special_files::lone_pipe(tree.path("DATA/shd/lone.ps")));
+    ASSERT_TRUE(nonregular_files::lone_pipe(tree.path("DATA/shd/lone.ps")));
     std::vector<std::string> names = names_for("shd", ".vs", false);
     names.push_back("..\\DATA\\shd\\lone.ps");
     for (const std::string& name : names) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "special_files.h"
+#include "nonregular_file_fixtures.h"
 #include "support/test_support.h"
 #include "tools/data_tree.h"
 
@@ -36,10 +36,10 @@ TEST(DataFilesEndToEnd, NamesOfDevicesPipesAndFoldersAreMissingFiles) {
     // the shader and audio folders: opening one for reading would wait for good.
     for (const char* pipe : {"DATA/tex/sz1.tga", "DATA/glm/meteor.glm", "DATA/shd/pipe.vs", "DATA/aud/pipe.ogg"}) {
         remove(tree.path(pipe).c_str());
-        ASSERT_TRUE(special_files::lone_pipe(tree.path(pipe))) << pipe;
+        ASSERT_TRUE(nonregular_files::lone_pipe(tree.path(pipe))) << pipe;
     }
     for (const char* folder : {"DATA/glm/folder.glm", "DATA/tex/folder.tga", "DATA/aud/folder.ogg"})
-        ASSERT_TRUE(special_files::folder(tree.path(folder))) << folder;
+        ASSERT_TRUE(nonregular_files::folder(tree.path(folder))) << folder;
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 
     engine_process engine;

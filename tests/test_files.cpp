@@ -12,7 +12,7 @@
 
 #include "core/engine_state.h"
 #include "core/files.h"
-#include "special_files.h"
+#include "nonregular_file_fixtures.h"
 #include "support/test_support.h"
 
 namespace {
@@ -445,16 +445,16 @@ TEST(DataFileNames, WindowsDeviceNamesAreRefusedInTheWindowsFormOnly) {
 // folder counts as missing for every helper, and none of them opens or reads it.
 TEST(DataFileKinds, OnlyRegularFilesAreDataFiles) {
     temp_tree tree;
-    special_files special;
+    nonregular_files nonregular;
     tree.write("plain", content);
     tree.write("empty", "");
-    ASSERT_TRUE(special_files::link(tree.path("plain-link"), tree.path("plain")));
-    ASSERT_TRUE(special_files::folder(tree.path("folder")));
-    ASSERT_TRUE(special.pipe(tree.path("pipe")));
-    ASSERT_TRUE(special_files::lone_pipe(tree.path("lone-pipe")));
-    ASSERT_TRUE(special.socket(tree.path("socket")));
-    ASSERT_TRUE(special_files::link(tree.path("zero-link"), "/dev/zero"));
-    ASSERT_TRUE(special_files::link(tree.path("pipe-link"), tree.path("pipe")));
+    ASSERT_TRUE(nonregular_files::link(tree.path("plain-link"), tree.path("plain")));
+    ASSERT_TRUE(nonregular_files::folder(tree.path("folder")));
+    ASSERT_TRUE(nonregular.pipe(tree.path("pipe")));
+    ASSERT_TRUE(nonregular_files::lone_pipe(tree.path("lone-pipe")));
+    ASSERT_TRUE(nonregular.socket(tree.path("socket")));
+    ASSERT_TRUE(nonregular_files::link(tree.path("zero-link"), "/dev/zero"));
+    ASSERT_TRUE(nonregular_files::link(tree.path("pipe-link"), tree.path("pipe")));
 
     struct kind_case {
         std::string path;
@@ -495,9 +495,9 @@ TEST(DataFileKinds, OnlyRegularFilesAreDataFiles) {
 TEST(DataFileKinds, CopyAndExpansionLeaveSpecialFilesAlone) {
     temp_tree tree;
     list_reset reset;
-    special_files special;
+    nonregular_files nonregular;
     working_directory here(tree.path("DATA"));
-    ASSERT_TRUE(special.pipe(tree.path("DATA/pipe")));
+    ASSERT_TRUE(nonregular.pipe(tree.path("DATA/pipe")));
     for (const std::string& source : {std::string("/dev/zero"), std::string("/dev/urandom"), tree.path("DATA/pipe"),
                                      tree.path("DATA")}) {
         tree.write("DATA/target", "kept");
@@ -509,15 +509,15 @@ TEST(DataFileKinds, CopyAndExpansionLeaveSpecialFilesAlone) {
         struct stat info;
         return lstat(tree.path(relative).c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
     };
-    ASSERT_TRUE(special_files::link(tree.path("DATA/zero.tga.pak"), "/dev/zero"));
-    ASSERT_TRUE(special_files::link(tree.path("DATA/random.tga.pak"), "/dev/urandom"));
-    ASSERT_TRUE(special.pipe(tree.path("DATA/pipe.tga.pak")));
-    ASSERT_TRUE(special_files::lone_pipe(tree.path("DATA/lone.tga.pak")));
-    ASSERT_TRUE(special_files::folder(tree.path("DATA/folder.tga.pak")));
-    ASSERT_TRUE(special.pipe(tree.path("DATA/piped.tga")));
+    ASSERT_TRUE(nonregular_files::link(tree.path("DATA/zero.tga.pak"), "/dev/zero"));
+    ASSERT_TRUE(nonregular_files::link(tree.path("DATA/random.tga.pak"), "/dev/urandom"));
+    ASSERT_TRUE(nonregular.pipe(tree.path("DATA/pipe.tga.pak")));
+    ASSERT_TRUE(nonregular_files::lone_pipe(tree.path("DATA/lone.tga.pak")));
+    ASSERT_TRUE(nonregular_files::folder(tree.path("DATA/folder.tga.pak")));
+    ASSERT_TRUE(nonregular.pipe(tree.path("DATA/piped.tga")));
     tree.write("DATA/piped.tga.pak", content);
     pak_write(tree, "DATA/dir.tga", content);  // gzip leaves only the .pak
-    ASSERT_TRUE(special_files::folder(tree.path("DATA/dir.tga")));
+    ASSERT_TRUE(nonregular_files::folder(tree.path("DATA/dir.tga")));
     const struct {
         const char* name;
         const char* stays;  // the entry that must keep its kind

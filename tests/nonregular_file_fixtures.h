@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-struct special_files {
+struct nonregular_files {
     std::vector<int> held;
 
-    special_files() = default;
-    special_files(const special_files&) = delete;
-    special_files& operator=(const special_files&) = delete;
-    ~special_files() {
+    nonregular_files() = default;
+    nonregular_files(const nonregular_files&) = delete;
+    nonregular_files& operator=(const nonregular_files&) = delete;
+    ~nonregular_files() {
         for (int fd : held) close(fd);
     }
 
