@@ -6,8 +6,6 @@
 #include <GL/glew.h>
 #include <GL/glu.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "graphics/graphics_init.h"
 #include "graphics/mesh_renderer.h"
 #include "graphics/vertex_buffers.h"
+#include "bench_side_by_side.h"
 #include "mesh_fixtures.h"
 #include "support/test_support.h"
 
@@ -193,46 +192,9 @@ void reference_frame(const scene& s) {
 void BM_cel_outlined_scene(benchmark::State& state) {
     static test_pool pool(columns * rows * 2 * slices * (stacks - 1) + 2);
     static const scene s = scene_build();
-    using clock = std::chrono::steady_clock;
-    double engine_seconds = 0, reference_seconds = 0;
-    int64_t frames = 0;
-    for (auto _ : state) {
-        // Alternate the order so that neither side always follows the other.
-        for (int pass = 0; pass < 2; ++pass) {
-            const bool engine_turn = (pass == 0) == (frames % 2 == 0);
-            const auto start = clock::now();
-            if (engine_turn)
-                engine_frame(s);
-            else
-                reference_frame(s);
-            const double seconds = std::chrono::duration<double>(clock::now() - start).count();
-            (engine_turn ? engine_seconds : reference_seconds) += seconds;
-        }
-        ++frames;
-    }
-    if (glGetError() != GL_NO_ERROR) state.SkipWithError("GL error");
-    // Both sides must draw the scene: compare one frame of each.
-    engine_frame(s);
-    const std::vector<unsigned char> engine_picture = gl_read_pixels(0, 0, width, height);
-    reference_frame(s);
-    const std::vector<unsigned char> reference_picture = gl_read_pixels(0, 0, width, height);
-    int64_t covered = 0, differing = 0;
-    for (size_t i = 0; i < engine_picture.size(); i += 4) {
-        covered += engine_picture[i + 2] != 204;  // the clear colour's blue
-        int most = 0;
-        for (int c = 0; c < 3; ++c) {
-            const int d = engine_picture[i + c] - reference_picture[i + c];
-            most = std::max(most, d < 0 ? -d : d);
-        }
-        differing += most > 8;
-    }
-    if (covered < static_cast<int64_t>(width) * height / 5) state.SkipWithError("the scene is not on the screen");
-    state.counters["differing_pixels"] = static_cast<double>(differing);
-    const double engine_ms = 1000 * engine_seconds / static_cast<double>(frames);
-    const double reference_ms = 1000 * reference_seconds / static_cast<double>(frames);
-    state.counters["engine_ms_per_frame"] = engine_ms;
-    state.counters["reference_ms_per_frame"] = reference_ms;
-    state.counters["ratio"] = engine_ms / reference_ms;
+    frames_side_by_side(
+        state, [] { engine_frame(s); }, [] { reference_frame(s); }, "reference", width, height, 204,
+        "the scene is not on the screen");
     state.counters["triangles_per_frame"] = static_cast<double>(columns * rows * 2 * slices * (stacks - 1));
 }
 BENCHMARK(BM_cel_outlined_scene)->Unit(benchmark::kMillisecond)->MinTime(3.0);

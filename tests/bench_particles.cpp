@@ -5,8 +5,6 @@
 #include <benchmark/benchmark.h>
 #include <GL/glew.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include "core/engine_state.h"
 #include "core/texture_registry.h"
 #include "graphics/particles.h"
+#include "bench_side_by_side.h"
 #include "support/test_support.h"
 
 namespace {
@@ -104,43 +103,9 @@ void floor_frame(const std::vector<particle_vertex>& corners) {
 void BM_full_emitters(benchmark::State& state) {
     emitters_fill();
     const std::vector<particle_vertex> corners = floor_corners();
-    using clock = std::chrono::steady_clock;
-    double engine_seconds = 0, floor_seconds = 0;
-    int64_t frames = 0;
-    for (auto _ : state) {
-        // Alternate the order so that neither side always follows the other.
-        for (int pass = 0; pass < 2; ++pass) {
-            const bool engine_turn = (pass == 0) == (frames % 2 == 0);
-            const auto start = clock::now();
-            if (engine_turn)
-                engine_frame();
-            else
-                floor_frame(corners);
-            const double seconds = std::chrono::duration<double>(clock::now() - start).count();
-            (engine_turn ? engine_seconds : floor_seconds) += seconds;
-        }
-        ++frames;
-    }
-    if (glGetError() != GL_NO_ERROR) state.SkipWithError("GL error");
-    // Both sides must draw the same picture.
-    engine_frame();
-    const std::vector<unsigned char> engine_picture = gl_read_pixels(0, 0, width, height);
-    floor_frame(corners);
-    const std::vector<unsigned char> floor_picture = gl_read_pixels(0, 0, width, height);
-    int64_t covered = 0, differing = 0;
-    for (size_t i = 0; i < engine_picture.size(); i += 4) {
-        covered += engine_picture[i + 2] != clear_blue;
-        int most = 0;
-        for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(engine_picture[i + c] - floor_picture[i + c]));
-        differing += most > 8;
-    }
-    if (covered < int64_t(width) * height / 5) state.SkipWithError("the particles are not on the screen");
-    state.counters["differing_pixels"] = double(differing);
-    const double engine_ms = 1000 * engine_seconds / double(frames);
-    const double floor_ms = 1000 * floor_seconds / double(frames);
-    state.counters["engine_ms_per_frame"] = engine_ms;
-    state.counters["floor_ms_per_frame"] = floor_ms;
-    state.counters["ratio"] = engine_ms / floor_ms;
+    frames_side_by_side(
+        state, [] { engine_frame(); }, [&] { floor_frame(corners); }, "floor", width, height, clear_blue,
+        "the particles are not on the screen");
     state.counters["particles_per_frame"] = double(emitter_count) * particles_per_emitter;
 }
 BENCHMARK(BM_full_emitters)->Unit(benchmark::kMillisecond)->MinTime(3.0);
