@@ -204,14 +204,7 @@ void particles_draw_one_by_one() {
 GLuint quarters_texture() {
     const unsigned char texels[16] = {255, 40, 40, 255, 40, 255, 40, 200,
                                       40, 40, 255, 120, 255, 255, 40, 255};
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return id;
+    return texture_make_2x2(texels);
 }
 
 TEST_F(particles_gl, BatchesDrawThePicturesOfParticleByParticleDrawing) {

@@ -215,8 +215,7 @@ int integer_of(unsigned int name) {
     return value;
 }
 
-unsigned int texture_make(unsigned char r, unsigned char g, unsigned char b) {
-    const unsigned char texels[16] = {r, g, b, 255, r, g, b, 255, r, g, b, 255, r, g, b, 255};
+unsigned int texture_make_2x2(const unsigned char texels[16]) {
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
@@ -225,6 +224,11 @@ unsigned int texture_make(unsigned char r, unsigned char g, unsigned char b) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
     glBindTexture(GL_TEXTURE_2D, 0);
     return name;
+}
+
+unsigned int texture_make(unsigned char r, unsigned char g, unsigned char b) {
+    const unsigned char texels[16] = {r, g, b, 255, r, g, b, 255, r, g, b, 255, r, g, b, 255};
+    return texture_make_2x2(texels);
 }
 
 bool request_send(engine_process& engine, const std::string& bin, const std::string& text) {

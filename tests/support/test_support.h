@@ -76,7 +76,9 @@ bool x11_send_window_close(unsigned long window);
 void gl_context_open(int width = 256, int height = 256);
 // One integer of GL state (glGetIntegerv).
 int integer_of(unsigned int name);
-// A 2 x 2 texture of one colour, opaque, nearest filtering; unbound afterwards.
+// A 2 x 2 RGBA texture of the given texels, nearest filtering; unbound afterwards.
+unsigned int texture_make_2x2(const unsigned char texels[16]);
+// The same of one colour, opaque.
 unsigned int texture_make(unsigned char r, unsigned char g, unsigned char b);
 // RGBA bytes of the back buffer's rectangle, rows bottom-up.
 std::vector<unsigned char> gl_read_pixels(int x, int y, int width, int height);
