@@ -1,20 +1,26 @@
 // Shared fixtures of the tests: temporary data tree, engine child process, GL context.
 #include "support/test_support.h"
 
+// gtest before Xlib, whose macros (None, Bool) gtest uses as names.
+#include <gtest/gtest.h>
+// clang-format off
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+// clang-format on
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,7 +95,47 @@ bool engine_process::start(const std::string& dir, const std::vector<std::string
     return true;
 }
 
+int engine_wait_seconds() {
+    const char* value = std::getenv("ENGINE_TEST_WAIT_SECONDS");
+    const int seconds = value ? std::atoi(value) : 0;
+    return seconds > 0 ? seconds : 240;
+}
+
+std::string output_last_lines(const std::string& output, int count) {
+    size_t at = output.size();
+    // A transcript that ends with its line end: that end closes the last line.
+    if (at > 0 && output[at - 1] == '\n') --at;
+    for (int lines = 0; at > 0; --at) {
+        if (output[at - 1] == '\n' && ++lines == count) break;
+    }
+    return output.substr(at);
+}
+
 namespace {
+
+using wait_clock = std::chrono::steady_clock;
+
+// The end of one wait, from its start.
+wait_clock::time_point wait_deadline() { return wait_clock::now() + std::chrono::seconds(engine_wait_seconds()); }
+
+// Milliseconds left until `deadline` for poll(), 0 once it has passed.
+int wait_milliseconds_left(wait_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - wait_clock::now()).count();
+    return left > 0 ? static_cast<int>(left < 60000 ? left : 60000) : 0;
+}
+
+// Fails the running case by its name with the end of the console, and ends the program:
+// what it has not done by now it will not do, and the case's next waits end with it.
+void wait_expired(engine_process* engine, const std::string& what) {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "(no test)";
+    ADD_FAILURE() << name << ": " << what << " within " << engine_wait_seconds()
+                  << " s; the program is ended. Its last console lines:\n"
+                  << output_last_lines(engine->output, 20);
+    engine->kill_now();
+    if (engine->out_fd >= 0) close(engine->out_fd);
+    engine->out_fd = -1;
+}
 
 // Appends what one read gives; closes the pipe at its end.
 void output_read(engine_process* engine) {
@@ -103,12 +149,35 @@ void output_read(engine_process* engine) {
     }
 }
 
+// Waits for output or for `extra` (another descriptor, or -1) until the deadline; reads
+// what output came. 1 when either came, 0 at the deadline.
+int output_or_event(engine_process* engine, int extra, wait_clock::time_point deadline, bool* extra_ready) {
+    for (;;) {
+        // Looked at before the poll: a program that never stops writing must not hold
+        // the wait open past its deadline.
+        const int timeout = wait_milliseconds_left(deadline);
+        if (timeout == 0) return 0;
+        pollfd p[2] = {{engine->out_fd, POLLIN, 0}, {extra, POLLIN, 0}};
+        const int ready = poll(p, extra >= 0 ? 2 : 1, timeout);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) continue;  // at most a minute of the deadline at a time
+        if (ready < 0) return 0;
+        if (p[0].revents) output_read(engine);
+        if (extra_ready) *extra_ready = extra >= 0 && (p[1].revents & POLLIN) != 0;
+        return 1;
+    }
+}
+
 }  // namespace
 
 bool engine_process::wait_for_output(const std::string& marker) {
+    const auto deadline = wait_deadline();
     while (output.find(marker) == std::string::npos) {
         if (out_fd < 0) return false;
-        output_read(this);
+        if (!output_or_event(this, -1, deadline, nullptr)) {
+            wait_expired(this, "the console did not show \"" + marker + "\"");
+            return false;
+        }
     }
     return true;
 }
@@ -120,11 +189,14 @@ bool engine_process::wait_for_file_gone(const std::string& path) {
     // Watched before the first look, so a removal between the two is not missed.
     const std::string folder = file.parent_path().empty() ? "." : file.parent_path().string();
     const bool watching = inotify_add_watch(watch, folder.c_str(), IN_DELETE | IN_MOVED_FROM) >= 0;
+    const auto deadline = wait_deadline();
     while (watching && fs::exists(file) && out_fd >= 0) {
-        pollfd p[2] = {{watch, POLLIN, 0}, {out_fd, POLLIN, 0}};
-        if (poll(p, 2, -1) < 0) continue;
-        if (p[1].revents) output_read(this);
-        if (p[0].revents & POLLIN) {
+        bool changed = false;
+        if (!output_or_event(this, watch, deadline, &changed)) {
+            wait_expired(this, path + " was not taken");
+            break;
+        }
+        if (changed) {
             char events[4096];
             if (read(watch, events, sizeof events) < 0 && errno != EINTR) break;
         }
@@ -134,9 +206,30 @@ bool engine_process::wait_for_file_gone(const std::string& path) {
 }
 
 int engine_process::wait_exit() {
+    const auto deadline = wait_deadline();
     // The pipe ends when the program does; reading it to the end also keeps the program
     // from blocking on a full pipe.
-    while (out_fd >= 0) output_read(this);
+    while (out_fd >= 0) {
+        if (!output_or_event(this, -1, deadline, nullptr)) {
+            wait_expired(this, "the program did not end");
+            return -1;
+        }
+    }
+    if (pid <= 0) return -1;
+    // The output may end before the program does: its end is waited for the same way.
+    const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    while (exited >= 0) {
+        const int timeout = wait_milliseconds_left(deadline);
+        pollfd p = {exited, POLLIN, 0};
+        const int ready = poll(&p, 1, timeout);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) break;
+        if (ready == 0 && timeout == 0) {
+            close(exited);
+            wait_expired(this, "the program closed its output but did not end");
+            return -1;
+        }
+    }
+    if (exited >= 0) close(exited);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return -1;

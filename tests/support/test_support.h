@@ -33,9 +33,12 @@ struct working_directory {
 };
 
 // The engine program started in a folder, its standard output read through a pipe.
-// The waits have no time limit: each ends on the state it names or on the end of the
-// program's output, so a busy machine only makes them slower. A program that hangs is
-// ended by CTest's timeout, and it dies with the test process.
+// Each wait ends on the state it names or on the end of the program's output, so a
+// busy machine only makes it slower. Behind each stands a generous deadline, a safety
+// net rather than a speed check (engine_wait_seconds): a program that never reaches the
+// state fails the running case by its name with the last lines of its console, and is
+// ended, so that the case's later waits end at once. The program also dies with the
+// test process.
 struct engine_process {
     pid_t pid = -1;
     int out_fd = -1;
@@ -57,6 +60,12 @@ struct engine_process {
     void kill_now();
     ~engine_process();
 };
+
+// The deadline of one wait of engine_process, in seconds: ENGINE_TEST_WAIT_SECONDS when
+// set to a positive number, else 240.
+int engine_wait_seconds();
+// The last `count` lines of a console transcript (all of it when it has fewer).
+std::string output_last_lines(const std::string& output, int count);
 
 // Writes one request into `bin` so that it is complete when it first exists as
 // engine.in, then waits until the engine has taken it (false when the engine ended
