@@ -471,23 +471,30 @@ TEST(DataFileKinds, OnlyRegularFilesAreDataFiles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(data_file_is_regular(c.path.c_str()), c.data ? 1 : 0);
-        FILE* file = data_file_open(c.path.c_str(), "rb");
-        EXPECT_EQ(file != nullptr, c.data);
-        if (file) fclose(file);
+        data_file file;
+        EXPECT_EQ(data_file_open(&file, c.path.c_str(), "rb"), c.data ? 1 : 0);
+        EXPECT_EQ(file.file != nullptr, c.data);
+        data_file_close(&file);
         EXPECT_EQ(file_exists(c.path.c_str()), c.data ? 1 : 0);
         EXPECT_EQ(file_is_plain(c.path.c_str()), c.data ? 1 : 0);
     }
     EXPECT_EQ(data_file_is_regular(nullptr), 0);
-    EXPECT_EQ(data_file_open(nullptr, "rb"), nullptr);
-    EXPECT_EQ(data_file_open(tree.path("plain").c_str(), nullptr), nullptr);
+    data_file file;
+    EXPECT_EQ(data_file_open(&file, nullptr, "rb"), 0);
+    EXPECT_EQ(data_file_open(nullptr, tree.path("plain").c_str(), "rb"), 0);
+    // Only reading modes: a writing one would truncate the data file.
+    for (const char* mode : {static_cast<const char*>(nullptr), "w", "wb", "a", "r+", "rb+", "w+", ""}) {
+        EXPECT_EQ(data_file_open(&file, tree.path("plain").c_str(), mode), 0) << (mode ? mode : "null");
+        EXPECT_EQ(file.file, nullptr);
+    }
+    EXPECT_EQ(file_read(tree.path("plain")), content);
 
     // What opens reads as a plain file does, in text mode too.
-    FILE* file = data_file_open(tree.path("plain-link").c_str(), "r");
-    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(data_file_open(&file, tree.path("plain-link").c_str(), "r"), 1);
     char head[6] = {};
-    EXPECT_EQ(fread(head, 1, 5, file), 5u);
+    EXPECT_EQ(data_file_read(&file, head, 5), 5u);
     EXPECT_STREQ(head, "texel");
-    fclose(file);
+    data_file_close(&file);
 }
 
 // A copy from a device or a pipe leaves the target as it was, and a .pak that is one is
