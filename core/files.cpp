@@ -125,22 +125,25 @@ int file_offset_set(FILE* file, uint64_t offset) {
 #endif
 }
 
+// Text mode, after a CR: 1 when an LF follows within the length, which is then taken.
+int line_feed_taken(data_file* file) {
+    if (file->position >= file->length) return 0;
+    const int next = fgetc(file->file);
+    if (next == '\n') {
+        ++file->position;
+        return 1;
+    }
+    if (next != EOF) ungetc(next, file->file);
+    return 0;
+}
+
 // Text mode: drops the CR of each CR LF among the `count` bytes just read, looking one
-// byte on (within the length) for a CR at their end. Returns the bytes kept.
+// byte on for a CR at their end. Returns the bytes kept.
 size_t line_ends_fold(data_file* file, char* bytes, size_t count) {
     size_t kept = 0;
     for (size_t k = 0; k < count; ++k) {
         if (bytes[k] == '\r' && k + 1 < count && bytes[k + 1] == '\n') continue;
-        if (bytes[k] == '\r' && k + 1 == count && file->position < file->length) {
-            const int next = fgetc(file->file);
-            if (next == '\n') {
-                ++file->position;
-                bytes[kept++] = '\n';
-                continue;
-            }
-            if (next != EOF) ungetc(next, file->file);
-        }
-        bytes[kept++] = bytes[k];
+        bytes[kept++] = bytes[k] == '\r' && k + 1 == count && line_feed_taken(file) ? '\n' : bytes[k];
     }
     return kept;
 }
@@ -158,13 +161,10 @@ size_t data_file_read(data_file* file, void* out, size_t count) {
 
 int data_file_getc(data_file* file) {
     if (!file || !file->file || file->position >= file->length) return EOF;
-    unsigned char byte = 0;
-    if (!file->text) {
-        const int c = fgetc(file->file);
-        if (c != EOF) ++file->position;
-        return c;
-    }
-    return data_file_read(file, &byte, 1) == 1 ? byte : EOF;
+    const int c = fgetc(file->file);
+    if (c == EOF) return EOF;
+    ++file->position;
+    return c == '\r' && file->text && line_feed_taken(file) ? '\n' : c;
 }
 
 int data_file_seek(data_file* file, uint64_t offset) {
