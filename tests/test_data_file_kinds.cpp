@@ -240,8 +240,8 @@ TEST_F(DataFileKinds, MusicIsNotLoaded) {
 }
 
 // The Windows program's music: a reserved device name, in the folder or beside the
-// program and even where a file of that name exists here, and every special entry, is
-// missing: the slot is closed and MCI is asked to open nothing.
+// program and even where a file of that name exists here, every special entry and an
+// empty file are missing: the slot is closed and MCI is asked to open nothing.
 TEST_F(DataFileKinds, WindowsMusicHandsMciNoDevice) {
     std::vector<std::string> names = {"COM1.mp3", "aux.wav", "COM1 .mp3", "NUL.mid", "LPT2.ogg", "CON.mp3",
                                       "..\\DATA\\aud\\COM2.ogg"};
@@ -254,6 +254,11 @@ TEST_F(DataFileKinds, WindowsMusicHandsMciNoDevice) {
         names.push_back(std::string(base) + ".ogg");
         names.push_back(std::string("..\\DATA\\aud\\") + base + ".ogg");
     }
+    // Nor an empty file, or a kernel file of no length (MCI would wait reading one).
+    tree.write("DATA/aud/empty.mp3", "");
+    kernel_file kernel("music");
+    ASSERT_TRUE(nonregular_files::link(tree.path("DATA/aud/kernel.mp3"), kernel.path));
+    for (const char* name : {"empty.mp3", "kernel.mp3", "..\\DATA\\aud\\kernel.mp3"}) names.push_back(name);
     tree.write("DATA/aud/x.mp3", "music");
     win32::mci_audio_set(0);
     sound_on = 1;
