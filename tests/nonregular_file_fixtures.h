@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -120,5 +122,51 @@ struct kernel_file {
         if (feed >= 0) close(feed);
         int status = 0;
         if (pid > 0) waitpid(pid, &status, 0);
+    }
+};
+
+// A child process that keeps lengthening a file, as a program still writing it does:
+// once told to, it grows the file by 4 KiB at a time without end, far faster than any
+// reader can follow. The new bytes are zeros that take no disk space, so however long
+// it runs it fills no disk. A reader that goes to the end of the file never gets there.
+struct file_writer {
+    pid_t pid = -1;
+    int control = -1;  // a byte here starts the growth; closing it ends the writer
+
+    bool start(const std::string& path) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+        pid = fork();
+        if (pid == 0) {
+            close(ends[1]);
+            const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            char byte = 0;
+            if (fd < 0 || read(ends[0], &byte, 1) != 1) _exit(1);
+            off_t size = lseek(fd, 0, SEEK_END);
+            while (size >= 0 && ftruncate(fd, size + 4096) == 0) size += 4096;
+            // As long as the file system allows: then it waits to be ended.
+            while (read(ends[0], &byte, 1) > 0) {
+            }
+            _exit(0);
+        }
+        close(ends[0]);
+        control = ends[1];
+        return pid > 0;
+    }
+    bool grow() const { return write(control, "g", 1) == 1; }
+    bool running() const {
+        int status = 0;
+        return pid > 0 && waitpid(pid, &status, WNOHANG) == 0;
+    }
+
+    file_writer() = default;
+    file_writer(const file_writer&) = delete;
+    file_writer& operator=(const file_writer&) = delete;
+    ~file_writer() {
+        if (control >= 0) close(control);
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
     }
 };
