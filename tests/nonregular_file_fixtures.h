@@ -66,6 +66,16 @@ inline std::vector<std::string> device_paths() {
     return devices;
 }
 
+// Whether this process may open the kernel log, /proc/kmsg (as root it may). A read of
+// it waits for the next message and takes it from the log: it is opened without a read
+// and closed at once.
+inline bool kernel_log_openable() {
+    const int fd = open("/proc/kmsg", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
 // A kernel file that holds `bytes` and yet reports a length of 0, as /proc files do:
 // /proc/<pid>/environ of a child (cat, waiting on a pipe of ours) whose environment
 // strings are the bytes split at their NULs, so that the file reads back as the bytes

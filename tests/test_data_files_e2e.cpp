@@ -6,9 +6,7 @@
 // answered right, and LA must still end the program with status 0.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +36,31 @@ bool loading_finished(engine_process& engine, const std::string& bin) {
     return true;
 }
 
+// Starts the engine in the tree and, once the scene is set up, puts one model into
+// slots 700 and 701 at one point: they touch as long as slot 701 keeps its model.
+void engine_with_two_models(engine_process& engine, const temp_tree& tree) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(engine.start(tree.bin()));
+    ASSERT_TRUE(loading_finished(engine, tree.bin())) << engine.output;
+    for (const char* request : {"BA\nmuzs_1.glm\n700\n", "BA\nmuzs_1.glm\n701\n", "MA\n700\n0\n0\n0\n",
+                                "MA\n701\n0\n0\n0\n"})
+        ASSERT_TRUE(request_send(engine, tree.bin(), request)) << request;
+    ASSERT_EQ(query_answer(engine, tree.bin(), "TA\n700\n701\n"), "1\n");
+}
+
+// Each request is taken, and the next questions are answered right: the model slot is
+// as it was, and a distance that differs from step to step comes back.
+void requests_answered(engine_process& engine, const std::string& bin, const std::vector<std::string>& requests) {
+    int step = 1;
+    for (const std::string& request : requests) {
+        SCOPED_TRACE(request);
+        ASSERT_TRUE(request_send(engine, bin, request)) << engine.output;
+        EXPECT_EQ(query_answer(engine, bin, "TA\n700\n701\n"), "1\n");
+        const std::string distance = std::to_string(step++);
+        EXPECT_EQ(query_answer(engine, bin, "DB\n0\n0\n0\n" + distance + "\n0\n0\n"), distance + ".000000\n");
+    }
+}
+
 }  // namespace
 
 TEST(DataFilesEndToEnd, NamesOfDevicesPipesAndFoldersAreMissingFiles) {
@@ -51,18 +74,11 @@ TEST(DataFilesEndToEnd, NamesOfDevicesPipesAndFoldersAreMissingFiles) {
     }
     for (const char* folder : {"DATA/glm/folder.glm", "DATA/tex/folder.tga", "DATA/aud/folder.ogg"})
         ASSERT_TRUE(nonregular_files::folder(tree.path(folder))) << folder;
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
 
     engine_process engine;
-    ASSERT_TRUE(engine.start(tree.bin()));
+    engine_with_two_models(engine, tree);
+    if (HasFatalFailure()) return;
     const std::string bin = tree.bin();
-    ASSERT_TRUE(loading_finished(engine, bin)) << engine.output;
-
-    // Two models at one point: they touch as long as slot 701 keeps its model.
-    for (const char* request : {"BA\nmuzs_1.glm\n700\n", "BA\nmuzs_1.glm\n701\n", "MA\n700\n0\n0\n0\n",
-                                "MA\n701\n0\n0\n0\n"})
-        ASSERT_TRUE(request_send(engine, bin, request)) << request;
-    ASSERT_EQ(query_answer(engine, bin, "TA\n700\n701\n"), "1\n");
 
     std::vector<std::string> names = device_paths();
     std::vector<std::string> requests;
@@ -92,16 +108,7 @@ TEST(DataFilesEndToEnd, NamesOfDevicesPipesAndFoldersAreMissingFiles) {
          })
         requests.push_back(request);
 
-    // Each request is taken, and the next questions are answered right: the model slot
-    // is as it was, and a distance that differs from step to step comes back.
-    int step = 1;
-    for (const std::string& request : requests) {
-        SCOPED_TRACE(request);
-        ASSERT_TRUE(request_send(engine, bin, request)) << engine.output;
-        EXPECT_EQ(query_answer(engine, bin, "TA\n700\n701\n"), "1\n");
-        const std::string distance = std::to_string(step++);
-        EXPECT_EQ(query_answer(engine, bin, "DB\n0\n0\n0\n" + distance + "\n0\n0\n"), distance + ".000000\n");
-    }
+    requests_answered(engine, bin, requests);
 
     // LA ends the program with status 0.
     EXPECT_EQ(program_end(engine, bin), 0);
@@ -125,16 +132,11 @@ TEST(DataFilesEndToEnd, GrowingAndKernelFilesAreReadToTheirLengthAtTheOpen) {
     tree.write("DATA/glm/growing.glm", file_read(tree.path("DATA/glm/muzs_1.glm")));
     file_writer writer;
     ASSERT_TRUE(writer.start(tree.path("DATA/glm/growing.glm")));
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
 
     engine_process engine;
-    ASSERT_TRUE(engine.start(tree.bin()));
+    engine_with_two_models(engine, tree);
+    if (HasFatalFailure()) return;
     const std::string bin = tree.bin();
-    ASSERT_TRUE(loading_finished(engine, bin)) << engine.output;
-    for (const char* request : {"BA\nmuzs_1.glm\n700\n", "BA\nmuzs_1.glm\n701\n", "MA\n700\n0\n0\n0\n",
-                                "MA\n701\n0\n0\n0\n"})
-        ASSERT_TRUE(request_send(engine, bin, request)) << request;
-    ASSERT_EQ(query_answer(engine, bin, "TA\n700\n701\n"), "1\n");
 
     // The growing model takes slot 701 with the model it began with: the two still touch.
     ASSERT_TRUE(writer.grow());
@@ -145,29 +147,19 @@ TEST(DataFilesEndToEnd, GrowingAndKernelFilesAreReadToTheirLengthAtTheOpen) {
 
     std::vector<std::string> requests;
     std::vector<std::string> kernel_files = {"/proc/self/pagemap", "/proc/self/maps"};
-    // The kernel log is named only where this test may open it (as root); it is never
-    // read here, and the engine must not read it either.
-    const int kernel_log = open("/proc/kmsg", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (kernel_log >= 0) {
-        close(kernel_log);
+    // The kernel log is named only where this test may open it; the engine must not
+    // read it.
+    if (kernel_log_openable())
         kernel_files.push_back("/proc/kmsg");
-    } else {
+    else
         printf("/proc/kmsg is not asked for: this test may not open it\n");
-    }
     for (const std::string& name : kernel_files) {
         requests.push_back("BA\n" + name + "\n702\n");
         requests.push_back("OC\n" + name + "\n");
         requests.push_back("IC\n" + name + "\n" + name + "\n6\n");
         requests.push_back("DA\n" + name + "\n1\n");
     }
-    int step = 1;
-    for (const std::string& request : requests) {
-        SCOPED_TRACE(request);
-        ASSERT_TRUE(request_send(engine, bin, request)) << engine.output;
-        EXPECT_EQ(query_answer(engine, bin, "TA\n700\n701\n"), "1\n");
-        const std::string distance = std::to_string(step++);
-        EXPECT_EQ(query_answer(engine, bin, "DB\n0\n0\n0\n" + distance + "\n0\n0\n"), distance + ".000000\n");
-    }
+    requests_answered(engine, bin, requests);
     EXPECT_TRUE(writer.running());
     EXPECT_EQ(program_end(engine, bin), 0);
 }

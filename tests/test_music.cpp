@@ -16,7 +16,6 @@
 #include <mutex>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "core/engine_state.h"
@@ -346,15 +345,10 @@ TEST_F(Music, KernelFilesAndPipesAreRefusedWithoutWaiting) {
     tree.write("DATA/aud/junk.ogg", "not music at all");
     tree.write("DATA/aud/junk.wav", "not music at all");
     std::vector<std::string> refused = {"kernel.ogg", "lone.ogg", "junk.ogg", "junk.wav", "/proc/self/pagemap"};
-    // The kernel log waits in a read for the next message; it is asked for only where
-    // this test may open it at all (as root), and never read here.
-    const int kernel_log = open("/proc/kmsg", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (kernel_log >= 0) {
-        close(kernel_log);
+    if (kernel_log_openable())
         refused.push_back("/proc/kmsg");
-    } else {
+    else
         std::printf("/proc/kmsg is not asked for: this test may not open it\n");
-    }
 
     ASSERT_EQ(music_play("tone.ogg", 2, 1), 0);
     _Mix_Music* playing = music_slots[2];

@@ -685,15 +685,12 @@ TEST_F(Win32Program, GrowingAndKernelFilesAreReadToTheirLengthAtTheOpen) {
     EXPECT_TRUE(writer.running());
 
     std::vector<std::string> kernel_files = {"Z:\\proc\\self\\pagemap"};
-    // The kernel log is named only where this test may open it (as root); it is never
-    // read here, and the program must not read it either.
-    const int kernel_log = open("/proc/kmsg", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (kernel_log >= 0) {
-        close(kernel_log);
+    // The kernel log is named only where this test may open it; the program must not
+    // read it.
+    if (kernel_log_openable())
         kernel_files.push_back("Z:\\proc\\kmsg");
-    } else {
+    else
         std::printf("Z:\\proc\\kmsg is not asked for: this test may not open /proc/kmsg\n");
-    }
     std::vector<std::string> requests;
     for (const std::string& name : kernel_files) {
         requests.push_back("BA\r\n" + name + "\r\n732\r\n");
