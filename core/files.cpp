@@ -111,6 +111,80 @@ bool data_name_refused(platform_form form, const char* path) {
     return windows_device_namespace(path) || windows_device_name(path);
 }
 
+bool data_file_mode_accepted(const char* mode) {
+    return mode && (strcmp(mode, "r") == 0 || strcmp(mode, "rb") == 0);
+}
+
+namespace {
+
+int file_offset_set(FILE* file, uint64_t offset) {
+#ifdef _WIN32
+    return offset <= INT64_MAX && _fseeki64(file, static_cast<int64_t>(offset), SEEK_SET) == 0 ? 0 : 1;
+#else
+    return offset <= INT64_MAX && fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 ? 0 : 1;
+#endif
+}
+
+// Text mode, after a CR: 1 when an LF follows within the length, which is then taken.
+int line_feed_taken(data_file* file) {
+    if (file->position >= file->length) return 0;
+    const int next = fgetc(file->file);
+    if (next == '\n') {
+        ++file->position;
+        return 1;
+    }
+    if (next != EOF) ungetc(next, file->file);
+    return 0;
+}
+
+// Text mode: drops the CR of each CR LF among the `count` bytes just read, looking one
+// byte on for a CR at their end. Returns the bytes kept.
+size_t line_ends_fold(data_file* file, char* bytes, size_t count) {
+    size_t kept = 0;
+    for (size_t k = 0; k < count; ++k) {
+        if (bytes[k] == '\r' && k + 1 < count && bytes[k + 1] == '\n') continue;
+        bytes[kept++] = bytes[k] == '\r' && k + 1 == count && line_feed_taken(file) ? '\n' : bytes[k];
+    }
+    return kept;
+}
+
+}  // namespace
+
+size_t data_file_read(data_file* file, void* out, size_t count) {
+    if (!file || !file->file || !out || file->position >= file->length) return 0;
+    const uint64_t left = file->length - file->position;
+    const size_t want = count < left ? count : static_cast<size_t>(left);
+    const size_t got = fread(out, 1, want, file->file);
+    file->position += got;
+    return file->text ? line_ends_fold(file, static_cast<char*>(out), got) : got;
+}
+
+int data_file_getc(data_file* file) {
+    if (!file || !file->file || file->position >= file->length) return EOF;
+    const int c = fgetc(file->file);
+    if (c == EOF) return EOF;
+    ++file->position;
+    return c == '\r' && file->text && line_feed_taken(file) ? '\n' : c;
+}
+
+int data_file_seek(data_file* file, uint64_t offset) {
+    if (!file || !file->file) return 1;
+    if (offset <= file->length && file_offset_set(file->file, offset) == 0) {
+        file->position = offset;
+        return 0;
+    }
+    file->position = file->length;
+    return 1;
+}
+
+uint64_t data_file_length(const data_file* file) { return file && file->file ? file->length : 0; }
+
+void data_file_close(data_file* file) {
+    if (!file) return;
+    if (file->file) fclose(file->file);
+    *file = data_file{};
+}
+
 #ifndef _WIN32
 // The Windows forms of these two are in platform/win32/files_win32.cpp.
 int data_file_is_regular(const char* path) {
@@ -120,17 +194,24 @@ int data_file_is_regular(const char* path) {
     return stat(path, &info) == 0 && S_ISREG(info.st_mode) ? 1 : 0;
 }
 
-FILE* data_file_open(const char* path, const char* mode) {
-    if (!mode || !data_file_is_regular(path)) return nullptr;
+int data_file_open(data_file* out, const char* path, const char* mode) {
+    if (!out) return 0;
+    *out = data_file{};
+    if (!data_file_mode_accepted(mode) || !data_file_is_regular(path)) return 0;
     // Non-blocking, and checked again once open: the name may have been replaced by a
     // pipe or a device since the stat, and some special files that call themselves
     // regular (kernel logs) would otherwise wait in a read.
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return 0;
     struct stat info;
-    FILE* file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, mode) : nullptr;
-    if (!file) close(fd);
-    return file;
+    FILE* file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (!file) {
+        close(fd);
+        return 0;
+    }
+    out->file = file;
+    out->length = static_cast<uint64_t>(info.st_size);
+    return 1;
 }
 
 int program_run(const char* const argv[]) {
@@ -266,11 +347,11 @@ void pak_expand(const char* name) {
     char pak[path_size];
     char gz[path_size];
     if (!path_with_suffix(pak, sizeof pak, name, ".pak") || !path_with_suffix(gz, sizeof gz, name, ".gz")) return;
-    FILE* file = data_file_open(pak, "rb");
-    if (!file) return;
+    data_file file;
+    if (!data_file_open(&file, pak, "rb")) return;
     unsigned char magic[2] = {0, 0};
-    const size_t got = fread(magic, 1, 2, file);
-    fclose(file);
+    const size_t got = data_file_read(&file, magic, 2);
+    data_file_close(&file);
     if (got < 2 || magic[0] != 0x1F || magic[1] != 0x8B) {
         if (!pak_pack_in_place(name, pak, gz)) return;
     }
@@ -301,45 +382,43 @@ void unpacked_files_delete_all() {
 }
 
 int file_exists(const char* path) {
-    FILE* file = data_file_open(path, "rb");
-    if (!file) return 0;
-    fclose(file);
+    data_file file;
+    if (!data_file_open(&file, path, "rb")) return 0;
+    data_file_close(&file);
     return 1;
 }
 
+int file_has_data(const char* path) {
+    data_file file;
+    if (!data_file_open(&file, path, "rb")) return 0;
+    const uint64_t length = data_file_length(&file);
+    data_file_close(&file);
+    return length > 0 ? 1 : 0;
+}
+
 int file_is_plain(const char* path) {
-    FILE* file = data_file_open(path, "rb");
-    if (!file) return 0;
-    const int first = fgetc(file);
-    const int second = fgetc(file);
-    fclose(file);
+    data_file file;
+    if (!data_file_open(&file, path, "rb")) return 0;
+    const int first = data_file_getc(&file);
+    const int second = data_file_getc(&file);
+    data_file_close(&file);
     return !(first == 0x1F && second == 0x8B);
 }
 
 void file_copy(const char* source, const char* target) {
     if (!source || !target) return;
-    FILE* in = data_file_open(source, "rb");
-    if (!in) return;
-    long length = -1;
-    if (fseek(in, 0, SEEK_END) == 0) length = ftell(in);
-    rewind(in);
+    data_file in;
+    if (!data_file_open(&in, source, "rb")) return;
     remove(target);
     FILE* out = fopen(target, "wb");
     if (!out) {
-        fclose(in);
+        data_file_close(&in);
         return;
     }
     char block[65536];
-    long left = length < 0 ? 0 : length;
-    while (left > 0) {
-        const size_t want = left < static_cast<long>(sizeof block) ? static_cast<size_t>(left) : sizeof block;
-        const size_t got = fread(block, 1, want, in);
-        if (got == 0) break;
-        fwrite(block, 1, got, out);
-        left -= static_cast<long>(got);
-    }
+    for (size_t got; (got = data_file_read(&in, block, sizeof block)) > 0;) fwrite(block, 1, got, out);
     fclose(out);
-    fclose(in);
+    data_file_close(&in);
 }
 
 void file_get_line(char* buffer, int size, FILE* file) {

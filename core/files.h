@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "core/engine_state.h"
@@ -37,21 +38,49 @@ void unpacked_files_delete_all();
 // device names (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-COM9, LPT0-LPT9 and COM/LPT
 // with a superscript 1-3) as the last part of a path, in any letter case, with or
 // without an extension, also with blanks before the extension, and the device
-// namespaces \.\, \?\ and \??\; in the Linux form none. Null and "" are refused in
+// namespaces \\.\, \\?\ and \??\; in the Linux form none. Null and "" are refused in
 // both.
 bool data_name_refused(platform_form form, const char* path);
 // 1 when `path` is a regular file that this program may read as data, else 0.
 int data_file_is_regular(const char* path);
-// fopen for reading (`mode` "r" or "rb") of a data file that data_file_is_regular
-// accepts; null for anything else, as for a missing file.
-FILE* data_file_open(const char* path, const char* mode);
+
+// An open data file. It is read no further than the length it had when it was opened:
+// a file another program still writes gives what it held then, and a kernel file that
+// reports no length (/proc, or Z:\proc under wine) reads as empty. Read it only through
+// the functions below.
+struct data_file {
+    FILE* file;
+    uint64_t length;    // bytes at the open
+    uint64_t position;  // where the next read starts; never past length
+    uint8_t text;       // Windows text mode ("r"): each CR LF is read as LF
+};
+// "r" or "rb": the only modes a data file opens in.
+bool data_file_mode_accepted(const char* mode);
+// Opens for reading (`mode` "r" or "rb", any other mode is refused) a data file that
+// data_file_is_regular accepts. 1 when it opened; else 0, as for a missing file, with
+// `out` closed.
+int data_file_open(data_file* out, const char* path, const char* mode);
+// Reads up to `count` bytes from the position, no further than the length; returns the
+// bytes stored (in text mode fewer when a CR was dropped). 0 at the length.
+size_t data_file_read(data_file* file, void* out, size_t count);
+// The next byte as unsigned char, or EOF at the length.
+int data_file_getc(data_file* file);
+// Moves to `offset` bytes from the start. 0 on success; an offset past the length, or a
+// seek that fails, leaves nothing more to read and gives 1.
+int data_file_seek(data_file* file, uint64_t offset);
+uint64_t data_file_length(const data_file* file);
+// Closes and zeroes the handle; nothing for one that is not open.
+void data_file_close(data_file* file);
 
 // 1 if the path is a data file that opens for reading, else 0.
 int file_exists(const char* path);
+// 1 if the path is a data file that opens for reading and is not empty, else 0 (a
+// kernel file of no length included).
+int file_has_data(const char* path);
 // 0 if the data file does not open or starts with the gzip magic 1F 8B, else 1.
 int file_is_plain(const char* path);
-// Replaces `target` with a byte copy of the data file `source`; nothing when the source
-// does not open.
+// Replaces `target` with a byte copy of the data file `source` as long as it was when
+// opened; nothing when the source does not open.
 void file_copy(const char* source, const char* target);
 
 // Reads up to `size` characters, stopping before CR, LF or NUL (which are consumed but

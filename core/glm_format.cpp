@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/files.h"
+
 namespace {
 
 constexpr size_t reader_capacity = size_t{1} << 20;
@@ -90,7 +92,7 @@ const char* const block_openers[3] = {"_coords[] = {", "_normals[] = {", "_texco
 
 }  // namespace
 
-int glm_reader_open(glm_reader* reader, FILE* file) {
+int glm_reader_open(glm_reader* reader, data_file* file) {
     reader->file = file;
     reader->capacity = reader_capacity;
     // Zeroed: the quick reader loads 8 bytes at a time, also just past the last one read.
@@ -130,8 +132,7 @@ int glm_reader_next(glm_reader* reader, const char** line, size_t* length) {
         std::memmove(reader->buffer, start, available);
         reader->begin = 0;
         reader->end = available;
-        const size_t got =
-            fread(reader->buffer + available, 1, reader->capacity - available, reader->file);
+        const size_t got = data_file_read(reader->file, reader->buffer + available, reader->capacity - available);
         reader->end += got;
         reader->buffer[reader->end] = '\0';
         if (got == 0) reader->at_end = true;

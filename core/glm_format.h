@@ -13,9 +13,11 @@ constexpr int glm_line_limit = 254;
 // Reading stops after the coordinate block of this mesh.
 constexpr int glm_mesh_limit = 254;
 
-// Buffered reader over an open file (the caller opens and closes the file).
+struct data_file;
+
+// Buffered reader over an open data file (the caller opens and closes the file).
 struct glm_reader {
-    FILE* file;
+    data_file* file;
     char* buffer;
     size_t capacity;
     size_t begin;  // first unread byte
@@ -24,7 +26,7 @@ struct glm_reader {
 };
 
 // 1 when the buffer could be had, else 0 (the reader then yields no lines).
-int glm_reader_open(glm_reader* reader, FILE* file);
+int glm_reader_open(glm_reader* reader, data_file* file);
 void glm_reader_close(glm_reader* reader);
 // The next line as (pointer, length), valid until the next call; 0 at the end of file.
 // The text is not terminated; it may hold NUL bytes, which end it for every test.

@@ -19,7 +19,7 @@ constexpr size_t bmp_header_size = 26;
 constexpr size_t chunk_pixels = 4096;
 
 size_t source_read(image_source* source, void* out, size_t count) {
-    if (source->file) return fread(out, 1, count, source->file);
+    if (source->file) return data_file_read(source->file, out, count);
     const size_t left = source->position < source->size ? source->size - source->position : 0;
     const size_t n = std::min(count, left);
     if (n > 0) memcpy(out, source->bytes + source->position, n);
@@ -30,7 +30,7 @@ size_t source_read(image_source* source, void* out, size_t count) {
 // Seeks from the start; a position past the end leaves nothing more to read.
 void source_seek(image_source* source, uint32_t offset) {
     if (source->file) {
-        fseek(source->file, static_cast<long>(offset), SEEK_SET);
+        data_file_seek(source->file, offset);
         return;
     }
     source->position = offset;
@@ -72,11 +72,11 @@ int tga_unpack_runs(image_source* source, uint8_t* pixels, size_t pixel_count, i
 }
 
 int read_with_path(const char* path, int (*decode)(image_source*, int, image_data*), int option, image_data* image) {
-    FILE* file = data_file_open(path, "rb");
-    if (!file) return 0;
-    image_source source = image_source_file(file);
+    data_file file;
+    if (!data_file_open(&file, path, "rb")) return 0;
+    image_source source = image_source_file(&file);
     const int ok = decode(&source, option, image);
-    fclose(file);
+    data_file_close(&file);
     return ok;
 }
 
@@ -94,7 +94,7 @@ image_source image_source_memory(const void* bytes, size_t size) {
     return image_source{nullptr, static_cast<const uint8_t*>(bytes), bytes ? size : 0, 0};
 }
 
-image_source image_source_file(FILE* file) { return image_source{file, nullptr, 0, 0}; }
+image_source image_source_file(data_file* file) { return image_source{file, nullptr, 0, 0}; }
 
 int tga_decode(image_source* source, image_data* image) {
     if (!source || !image) return 0;

@@ -19,15 +19,17 @@ struct image_data {
 };
 void image_free(image_data* image);
 
-// Where a reader takes its bytes from: an open file or a block of memory.
+struct data_file;
+
+// Where a reader takes its bytes from: an open data file or a block of memory.
 struct image_source {
-    FILE* file;
+    data_file* file;
     const uint8_t* bytes;
     size_t size;
     size_t position;
 };
 image_source image_source_memory(const void* bytes, size_t size);
-image_source image_source_file(FILE* file);
+image_source image_source_file(data_file* file);
 
 // TGA image types 2 and 10 with 24 or 32 bits per pixel. 1 on success; 0 leaves `image`
 // untouched and allocates nothing: a wrong prefix or depth, a side of 0 or above 4096,

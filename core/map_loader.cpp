@@ -40,14 +40,14 @@ uint32_t u32_at(const uint8_t* b, int at) {
 }
 
 // The header's first `size` bytes; its data offset stands at byte 10.
-int header_read(FILE* file, uint8_t* header, size_t size) { return fread(header, 1, size, file) == size; }
+int header_read(data_file* file, uint8_t* header, size_t size) { return data_file_read(file, header, size) == size; }
 
 // The pixel block of `bytes` bytes at the data offset, or null when it is not all there.
-uint8_t* pixel_block_read(FILE* file, uint32_t offset, size_t bytes) {
-    if (offset > 0x7fffffffu || fseek(file, long(offset), SEEK_SET) != 0) return nullptr;
+uint8_t* pixel_block_read(data_file* file, uint32_t offset, size_t bytes) {
+    if (offset > 0x7fffffffu || data_file_seek(file, offset) != 0) return nullptr;
     uint8_t* pixels = static_cast<uint8_t*>(malloc(bytes));
     if (!pixels) return nullptr;
-    if (fread(pixels, 1, bytes, file) != bytes) {
+    if (data_file_read(file, pixels, bytes) != bytes) {
         free(pixels);
         return nullptr;
     }
@@ -103,10 +103,10 @@ void object_cell_place(const char* text, int length, int column, int row, object
 // Reads one line of the object grid into `line`: at most 8189 characters, the line feed
 // not kept. `more` turns 0 at the end of the file, at a byte 0xFF, and after a longer
 // line, whose first 8189 characters are the last ones read.
-int object_line_read(FILE* file, char* line, bool* more) {
+int object_line_read(data_file* file, char* line, bool* more) {
     int length = 0;
     for (;;) {
-        const int c = getc(file);
+        const int c = data_file_getc(file);
         if (c == EOF || c == 0xFF) {
             *more = false;
             return length;
@@ -120,7 +120,7 @@ int object_line_read(FILE* file, char* line, bool* more) {
     }
 }
 
-void object_grid_read(FILE* file) {
+void object_grid_read(data_file* file) {
     static char line[object_line_max + 1];
     object_flags flags = digit_flags[0];  // until a digit says otherwise: grounded, loose
     bool more = true;
@@ -150,25 +150,26 @@ int map_file_path(const char* name, const char* file, char* path, platform_form 
 void map_load_terrain(const char* name) {
     char height_path[path_size], colour_path[path_size];
     if (!map_file_path(name, "hma1.dat", height_path) || !map_file_path(name, "hma2.dat", colour_path)) return;
-    FILE* heights = data_file_open(height_path, "rb");
-    FILE* colours = data_file_open(colour_path, "rb");
+    data_file heights, colours;
+    const int heights_open = data_file_open(&heights, height_path, "rb");
+    const int colours_open = data_file_open(&colours, colour_path, "rb");
     uint8_t height_header[height_header_size], colour_header[colour_header_size];
     int32_t width = 0, height = 0;
     uint8_t* height_pixels = nullptr;
     uint8_t* colour_pixels = nullptr;
-    if (heights && colours && header_read(heights, height_header, sizeof height_header) &&
-        header_read(colours, colour_header, sizeof colour_header)) {
+    if (heights_open && colours_open && header_read(&heights, height_header, sizeof height_header) &&
+        header_read(&colours, colour_header, sizeof colour_header)) {
         // Run r fills column r and reaches cell (r, H): both must lie inside the grid.
         width = int32_t(u32_at(height_header, 18));
         height = int32_t(u32_at(height_header, 22));
         if (width >= 1 && width <= map_width_max && height >= 1 && height <= map_height_max) {
             const size_t bytes = size_t(width) * size_t(height) * 3;
-            height_pixels = pixel_block_read(heights, u32_at(height_header, 10), bytes);
-            if (height_pixels) colour_pixels = pixel_block_read(colours, u32_at(colour_header, 10), bytes);
+            height_pixels = pixel_block_read(&heights, u32_at(height_header, 10), bytes);
+            if (height_pixels) colour_pixels = pixel_block_read(&colours, u32_at(colour_header, 10), bytes);
         }
     }
-    if (heights) fclose(heights);
-    if (colours) fclose(colours);
+    data_file_close(&heights);
+    data_file_close(&colours);
     if (!height_pixels || !colour_pixels) {
         free(height_pixels);
         return;
@@ -195,10 +196,10 @@ void map_load_objects(const char* name) {
     map_load_terrain(name);
     char path[path_size];
     if (!map_file_path(name, "hma3.dat", path)) return;
-    FILE* file = data_file_open(path, "rb");
-    if (!file) return;
-    object_grid_read(file);
-    fclose(file);
+    data_file file;
+    if (!data_file_open(&file, path, "rb")) return;
+    object_grid_read(&file);
+    data_file_close(&file);
 }
 
 void cell_texture_grid_clear() { memset(cell_texture_grid, 0, sizeof cell_texture_grid); }

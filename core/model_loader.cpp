@@ -253,17 +253,17 @@ void file_read(file_state& s) {
     }
 }
 
-// Opens the model under its own name, else in the model folder; `name` is left holding
-// the name it opened under, which its frame files extend.
-FILE* model_open(const char* path, std::string& name) {
+// Opens the model under its own name, else in the model folder into `file` (1 when it
+// opened); `name` is left holding the name it opened under, which its frame files extend.
+int model_open(const char* path, std::string& name, data_file* file) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         char candidate[name_limit + 1];
         glm_model_path(path, attempt, candidate, sizeof candidate);
         name = candidate;
         data_file_expand(name.c_str());
-        if (FILE* f = data_file_open(name.c_str(), "rb")) return f;
+        if (data_file_open(file, name.c_str(), "rb")) return 1;
     }
-    return nullptr;
+    return 0;
 }
 
 std::string frame_name(const std::string& base, int number) {
@@ -338,8 +338,8 @@ int glm_load(const char* path, int slot) {
     chunk_bounds_fit();
 
     std::string name;
-    FILE* file = model_open(path, name);
-    if (!file) return 0;
+    data_file file;
+    if (!model_open(path, name, &file)) return 0;
 
     if (object_header[slot].loaded >= 1) remove_object(slot);
     // The slot holds a model of its own now, also where it was a clone of an empty slot.
@@ -361,7 +361,7 @@ int glm_load(const char* path, int slot) {
     state.first = 0;
     state.text[0] = '\0';
     glm_transform_reset(&state.transform);
-    glm_reader_open(&state.reader, file);
+    glm_reader_open(&state.reader, &file);
     file_read(state);
     glm_reader_close(&state.reader);
 
@@ -370,7 +370,7 @@ int glm_load(const char* path, int slot) {
         header.buffers_valid = 1;
         for (int i = 1; i <= header.mesh_count; ++i) mesh_buffers_build(slot, i);
     }
-    fclose(file);
+    data_file_close(&file);
     if (slot == animation_scratch_slot) return 1;
 
     // Only the models of the keyframe tables can animate.

@@ -23,6 +23,19 @@ int music_path_make(const char* name, bool found_here, char* path, size_t path_s
 // win32::music_play (slots 0..255, loop 1 repeats, other non-zero values stay silent).
 int music_play(const char* name, int slot, uint8_t loop);
 
+#ifndef _WIN32
+struct SDL_RWops;
+// The data file at `path` (core/files.h: only a regular file, read no further than its
+// length at the open) as a read-only SDL source for the mixer: reads stop at that
+// length, seeks outside [0, length] fail, SDL_RWclose closes the file and frees the
+// source. Null when the file does not open.
+SDL_RWops* music_source_open(const char* path);
+// The SDL_mixer music type (Mix_MusicType) Mix_LoadMUS picks from the letters after the
+// last '.' of the path, in any case: WAV; MID, MIDI, KAR; OGG; FLAC; MPG, MPEG, MP3, MAD.
+// MUS_NONE (the mixer then looks at the content) for any other.
+int music_type_of(const char* path);
+#endif
+
 // Stops the music, frees the handles and closes the audio device; the next request
 // opens it again. The program itself never needs this: the device lives until exit.
 void music_close();

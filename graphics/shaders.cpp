@@ -73,7 +73,7 @@ const builtin_source builtin_sources[4] = {
 constexpr size_t builtin_block = 4096;
 // Larger files are not shader sources; refusing them keeps a stray path from
 // allocating without bound.
-constexpr long source_size_limit = 1 << 20;
+constexpr uint64_t source_size_limit = 1 << 20;
 
 const char* const standard_shaders[5][2] = {
     {"..\\DATA\\shd\\cell.vs", "..\\DATA\\shd\\cell.ps"},
@@ -86,19 +86,18 @@ const char* const standard_shaders[5][2] = {
 void path_normalise(const char* path, char* out) { shader_path_form(path, out, platform_native); }
 
 char* file_text_read(const char* path) {
-    FILE* file = data_file_open(path, "r");
-    if (!file) return nullptr;
+    data_file file;
+    if (!data_file_open(&file, path, "r")) return nullptr;
     char* text = nullptr;
-    long size = -1;
-    if (fseek(file, 0, SEEK_END) == 0) size = ftell(file);
-    if (size >= 1 && size <= source_size_limit && fseek(file, 0, SEEK_SET) == 0) {
+    const uint64_t size = data_file_length(&file);
+    if (size >= 1 && size <= source_size_limit) {
         text = static_cast<char*>(malloc(static_cast<size_t>(size) + 1));
         if (text) {
-            const size_t got = fread(text, 1, static_cast<size_t>(size), file);
+            const size_t got = data_file_read(&file, text, static_cast<size_t>(size));
             text[got] = '\0';
         }
     }
-    fclose(file);
+    data_file_close(&file);
     return text;
 }
 

@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/engine_state.h"
@@ -18,6 +20,7 @@
 #include "core/music.h"
 #include "core/texture_registry.h"
 #include "graphics/shaders.h"
+#include "image_fixtures.h"
 #include "model_fixtures.h"
 #include "platform/win32/music_mci.h"
 #include "platform/win32/win32_api.h"
@@ -237,8 +240,8 @@ TEST_F(DataFileKinds, MusicIsNotLoaded) {
 }
 
 // The Windows program's music: a reserved device name, in the folder or beside the
-// program and even where a file of that name exists here, and every special entry, is
-// missing: the slot is closed and MCI is asked to open nothing.
+// program and even where a file of that name exists here, every special entry and an
+// empty file are missing: the slot is closed and MCI is asked to open nothing.
 TEST_F(DataFileKinds, WindowsMusicHandsMciNoDevice) {
     std::vector<std::string> names = {"COM1.mp3", "aux.wav", "COM1 .mp3", "NUL.mid", "LPT2.ogg", "CON.mp3",
                                       "..\\DATA\\aud\\COM2.ogg"};
@@ -251,6 +254,11 @@ TEST_F(DataFileKinds, WindowsMusicHandsMciNoDevice) {
         names.push_back(std::string(base) + ".ogg");
         names.push_back(std::string("..\\DATA\\aud\\") + base + ".ogg");
     }
+    // Nor an empty file, or a kernel file of no length (MCI would wait reading one).
+    tree.write("DATA/aud/empty.mp3", "");
+    kernel_file kernel("music");
+    ASSERT_TRUE(nonregular_files::link(tree.path("DATA/aud/kernel.mp3"), kernel.path));
+    for (const char* name : {"empty.mp3", "kernel.mp3", "..\\DATA\\aud\\kernel.mp3"}) names.push_back(name);
     tree.write("DATA/aud/x.mp3", "music");
     win32::mci_audio_set(0);
     sound_on = 1;
@@ -269,4 +277,112 @@ TEST_F(DataFileKinds, WindowsMusicHandsMciNoDevice) {
     EXPECT_EQ(win32::music_play("x.mp3", 1, 0), 0);
     EXPECT_EQ(win32::call_log_count(), 3);
     win32::mci_devices_reset();
+}
+
+namespace {
+
+// A loader and the files it reads (relative to the tree), with bytes it takes as data
+// when it reads them; `loads` says whether it did.
+struct loader_case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    bool (*loads)(const temp_tree& tree);
+};
+
+std::vector<loader_case> loader_cases() {
+    return {
+        {"model", {{"DATA/glm/bounded.glm", glm_mesh(2, 1)}},
+         [](const temp_tree&) {
+             models_reset();
+             return glm_load("bounded.glm", 320) == 1 && mesh_holds(320, 1, 1, 2);
+         }},
+        {"tga", {{"DATA/tex/bounded.tga", as_string(tga_file(2, 2, 2, 24, grid_pixels(2, 3)))}},
+         [](const temp_tree&) {
+             image_data image{};
+             const bool read = tga_read("../DATA/tex/bounded.tga", &image) == 1;
+             image_free(&image);
+             return read;
+         }},
+        {"bmp", {{"DATA/tex/bounded.bmp", as_string(bmp_file(2, 2, 26, grid_pixels(2, 3)))}},
+         [](const temp_tree&) {
+             image_data image{};
+             const bool read = bmp_read("../DATA/tex/bounded.bmp", 0, &image) == 1;
+             image_free(&image);
+             return read;
+         }},
+        {"shader", {{"DATA/shd/bounded.vs", "void main() { gl_Position = ftransform(); }\n"}},
+         [](const temp_tree&) {
+             char* text = shader_source_load("..\\DATA\\shd\\bounded.vs");
+             free(text);
+             return text != nullptr;
+         }},
+        {"map",
+         {{"DATA/map/bounded/hma1.dat", map_image()}, {"DATA/map/bounded/hma2.dat", map_image()},
+          {"DATA/map/bounded/hma3.dat", "0\t\n"}},
+         [](const temp_tree&) {
+             map_loaded = 0;
+             map_load_objects("bounded");
+             const bool loaded = map_loaded == 1;
+             map_loaded = 0;
+             return loaded;
+         }},
+        {"copy", {{"DATA/copied", "bytes to copy"}},
+         [](const temp_tree& tree) {
+             tree.write("DATA/copy", "");
+             file_copy("../DATA/copied", "../DATA/copy");
+             return file_read(tree.path("DATA/copy")) == "bytes to copy";
+         }},
+    };
+}
+
+}  // namespace
+
+// Each loader takes its files as data when they are regular files, and reads nothing of
+// the same bytes from a kernel file that reports no length, nor of the page map, which
+// would give 8 bytes for every page of the address space: all of that reads as empty.
+TEST_F(DataFileKinds, KernelFilesOfNoLengthReadAsEmptyInEveryLoader) {
+    for (const loader_case& c : loader_cases()) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [relative, bytes] : c.files) tree.write(relative, bytes);
+        EXPECT_TRUE(c.loads(tree)) << "the regular files";
+
+        std::vector<std::unique_ptr<kernel_file>> held;
+        for (const auto& [relative, bytes] : c.files) {
+            held.push_back(std::make_unique<kernel_file>(bytes));
+            ASSERT_FALSE(held.back()->path.empty());
+            remove(tree.path(relative).c_str());
+            ASSERT_TRUE(nonregular_files::link(tree.path(relative), held.back()->path));
+        }
+        EXPECT_FALSE(c.loads(tree)) << "kernel files holding the same bytes";
+
+        for (const auto& file : c.files) {
+            remove(tree.path(file.first).c_str());
+            ASSERT_TRUE(nonregular_files::link(tree.path(file.first), "/proc/self/pagemap"));
+        }
+        EXPECT_FALSE(c.loads(tree)) << "the page map";
+    }
+}
+
+// There is no cap on the length: a model and an image of some megabytes load whole.
+TEST_F(DataFileKinds, FilesOfMegabytesLoadWhole) {
+    const int triangles = 60000;
+    const std::string model = glm_mesh(triangles, 3);
+    ASSERT_GT(model.size(), size_t{4} << 20);
+    tree.write("DATA/glm/large.glm", model);
+    ASSERT_EQ(glm_load("large.glm", 321), 1);
+    EXPECT_TRUE(mesh_holds(321, 1, 3, triangles));
+
+    const int side = 1024;
+    tree.write("DATA/tex/large.tga", as_string(tga_file(2, side, side, 32, grid_pixels(side, 4))));
+    image_data image{};
+    ASSERT_EQ(tga_read("../DATA/tex/large.tga", &image), 1);
+    ASSERT_EQ(image.width, side);
+    ASSERT_EQ(image.height, side);
+    // The last texel, (row 1023, column 1023) of the file: R 7, G = column, B = row, A 200.
+    const uint8_t* last = image.pixels + (static_cast<size_t>(side) * side - 1) * 4;
+    EXPECT_EQ(last[0], 7);
+    EXPECT_EQ(last[1], (side - 1) & 0xFF);
+    EXPECT_EQ(last[2], (side - 1) & 0xFF);
+    EXPECT_EQ(last[3], 200);
+    image_free(&image);
 }

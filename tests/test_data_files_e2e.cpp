@@ -19,12 +19,46 @@
 
 namespace {
 
+// Ends the program with LA and gives its exit status.
+int program_end(engine_process& engine, const std::string& bin) {
+    FILE* f = fopen((bin + "/engine.in").c_str(), "wb");
+    if (!f) return -2;
+    fputs("LA\n", f);
+    fclose(f);
+    return engine.wait_exit();
+}
+
 // The scene set-up is over once its first clone stands where it puts it.
 bool loading_finished(engine_process& engine, const std::string& bin) {
     while (query_answer(engine, bin, "ZA\n1211\n") != "10.000000\n1.200000\n10.000000\n") {
         if (!engine.output_open()) return false;
     }
     return true;
+}
+
+// Starts the engine in the tree and, once the scene is set up, puts one model into
+// slots 700 and 701 at one point: they touch as long as slot 701 keeps its model.
+void engine_with_two_models(engine_process& engine, const temp_tree& tree) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(engine.start(tree.bin()));
+    ASSERT_TRUE(loading_finished(engine, tree.bin())) << engine.output;
+    for (const char* request : {"BA\nmuzs_1.glm\n700\n", "BA\nmuzs_1.glm\n701\n", "MA\n700\n0\n0\n0\n",
+                                "MA\n701\n0\n0\n0\n"})
+        ASSERT_TRUE(request_send(engine, tree.bin(), request)) << request;
+    ASSERT_EQ(query_answer(engine, tree.bin(), "TA\n700\n701\n"), "1\n");
+}
+
+// Each request is taken, and the next questions are answered right: the model slot is
+// as it was, and a distance that differs from step to step comes back.
+void requests_answered(engine_process& engine, const std::string& bin, const std::vector<std::string>& requests) {
+    int step = 1;
+    for (const std::string& request : requests) {
+        SCOPED_TRACE(request);
+        ASSERT_TRUE(request_send(engine, bin, request)) << engine.output;
+        EXPECT_EQ(query_answer(engine, bin, "TA\n700\n701\n"), "1\n");
+        const std::string distance = std::to_string(step++);
+        EXPECT_EQ(query_answer(engine, bin, "DB\n0\n0\n0\n" + distance + "\n0\n0\n"), distance + ".000000\n");
+    }
 }
 
 }  // namespace
@@ -40,18 +74,11 @@ TEST(DataFilesEndToEnd, NamesOfDevicesPipesAndFoldersAreMissingFiles) {
     }
     for (const char* folder : {"DATA/glm/folder.glm", "DATA/tex/folder.tga", "DATA/aud/folder.ogg"})
         ASSERT_TRUE(nonregular_files::folder(tree.path(folder))) << folder;
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
 
     engine_process engine;
-    ASSERT_TRUE(engine.start(tree.bin()));
+    engine_with_two_models(engine, tree);
+    if (HasFatalFailure()) return;
     const std::string bin = tree.bin();
-    ASSERT_TRUE(loading_finished(engine, bin)) << engine.output;
-
-    // Two models at one point: they touch as long as slot 701 keeps its model.
-    for (const char* request : {"BA\nmuzs_1.glm\n700\n", "BA\nmuzs_1.glm\n701\n", "MA\n700\n0\n0\n0\n",
-                                "MA\n701\n0\n0\n0\n"})
-        ASSERT_TRUE(request_send(engine, bin, request)) << request;
-    ASSERT_EQ(query_answer(engine, bin, "TA\n700\n701\n"), "1\n");
 
     std::vector<std::string> names = device_paths();
     std::vector<std::string> requests;
@@ -81,27 +108,58 @@ TEST(DataFilesEndToEnd, NamesOfDevicesPipesAndFoldersAreMissingFiles) {
          })
         requests.push_back(request);
 
-    // Each request is taken, and the next questions are answered right: the model slot
-    // is as it was, and a distance that differs from step to step comes back.
-    int step = 1;
-    for (const std::string& request : requests) {
-        SCOPED_TRACE(request);
-        ASSERT_TRUE(request_send(engine, bin, request)) << engine.output;
-        EXPECT_EQ(query_answer(engine, bin, "TA\n700\n701\n"), "1\n");
-        const std::string distance = std::to_string(step++);
-        EXPECT_EQ(query_answer(engine, bin, "DB\n0\n0\n0\n" + distance + "\n0\n0\n"), distance + ".000000\n");
-    }
+    requests_answered(engine, bin, requests);
 
     // LA ends the program with status 0.
-    FILE* f = fopen((bin + "/engine.in").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fputs("LA\n", f);
-    fclose(f);
-    EXPECT_EQ(engine.wait_exit(), 0);
+    EXPECT_EQ(program_end(engine, bin), 0);
     // The pipes are still pipes: nothing was packed, renamed or written over them.
     for (const char* pipe : {"DATA/tex/sz1.tga", "DATA/glm/meteor.glm", "DATA/shd/pipe.vs", "DATA/aud/pipe.ogg"}) {
         struct stat info;
         ASSERT_EQ(lstat(tree.path(pipe).c_str(), &info), 0) << pipe;
         EXPECT_TRUE(S_ISFIFO(info.st_mode)) << pipe;
     }
+}
+
+// Data files read no further than their length at the open: a model that another
+// program is still lengthening loads as it was when the engine opened it, and names of
+// kernel files that report no length (the page map would give 8 bytes for each page of
+// the address space, the kernel log waits in a read) read as empty files. Each request
+// is answered while the writer still runs, the next questions are answered right, and
+// LA still ends the program with status 0.
+TEST(DataFilesEndToEnd, GrowingAndKernelFilesAreReadToTheirLengthAtTheOpen) {
+    temp_tree tree;
+    ASSERT_EQ(data_tree_write(tree.root, DATA_TREE_SHADER_SOURCE_DIR), 0);
+    tree.write("DATA/glm/growing.glm", file_read(tree.path("DATA/glm/muzs_1.glm")));
+    file_writer writer;
+    ASSERT_TRUE(writer.start(tree.path("DATA/glm/growing.glm")));
+
+    engine_process engine;
+    engine_with_two_models(engine, tree);
+    if (HasFatalFailure()) return;
+    const std::string bin = tree.bin();
+
+    // The growing model takes slot 701 with the model it began with: the two still touch.
+    ASSERT_TRUE(writer.grow());
+    ASSERT_TRUE(request_send(engine, bin, "BA\ngrowing.glm\n701\n")) << engine.output;
+    ASSERT_TRUE(request_send(engine, bin, "MA\n701\n0\n0\n0\n"));
+    EXPECT_EQ(query_answer(engine, bin, "TA\n700\n701\n"), "1\n");
+    EXPECT_TRUE(writer.running());
+
+    std::vector<std::string> requests;
+    std::vector<std::string> kernel_files = {"/proc/self/pagemap", "/proc/self/maps"};
+    // The kernel log is named only where this test may open it; the engine must not
+    // read it.
+    if (kernel_log_openable())
+        kernel_files.push_back("/proc/kmsg");
+    else
+        printf("/proc/kmsg is not asked for: this test may not open it\n");
+    for (const std::string& name : kernel_files) {
+        requests.push_back("BA\n" + name + "\n702\n");
+        requests.push_back("OC\n" + name + "\n");
+        requests.push_back("IC\n" + name + "\n" + name + "\n6\n");
+        requests.push_back("DA\n" + name + "\n1\n");
+    }
+    requests_answered(engine, bin, requests);
+    EXPECT_TRUE(writer.running());
+    EXPECT_EQ(program_end(engine, bin), 0);
 }

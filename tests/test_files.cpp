@@ -471,23 +471,30 @@ TEST(DataFileKinds, OnlyRegularFilesAreDataFiles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(data_file_is_regular(c.path.c_str()), c.data ? 1 : 0);
-        FILE* file = data_file_open(c.path.c_str(), "rb");
-        EXPECT_EQ(file != nullptr, c.data);
-        if (file) fclose(file);
+        data_file file;
+        EXPECT_EQ(data_file_open(&file, c.path.c_str(), "rb"), c.data ? 1 : 0);
+        EXPECT_EQ(file.file != nullptr, c.data);
+        data_file_close(&file);
         EXPECT_EQ(file_exists(c.path.c_str()), c.data ? 1 : 0);
         EXPECT_EQ(file_is_plain(c.path.c_str()), c.data ? 1 : 0);
     }
     EXPECT_EQ(data_file_is_regular(nullptr), 0);
-    EXPECT_EQ(data_file_open(nullptr, "rb"), nullptr);
-    EXPECT_EQ(data_file_open(tree.path("plain").c_str(), nullptr), nullptr);
+    data_file file;
+    EXPECT_EQ(data_file_open(&file, nullptr, "rb"), 0);
+    EXPECT_EQ(data_file_open(nullptr, tree.path("plain").c_str(), "rb"), 0);
+    // Only reading modes: a writing one would truncate the data file.
+    for (const char* mode : {static_cast<const char*>(nullptr), "w", "wb", "a", "r+", "rb+", "w+", ""}) {
+        EXPECT_EQ(data_file_open(&file, tree.path("plain").c_str(), mode), 0) << (mode ? mode : "null");
+        EXPECT_EQ(file.file, nullptr);
+    }
+    EXPECT_EQ(file_read(tree.path("plain")), content);
 
     // What opens reads as a plain file does, in text mode too.
-    FILE* file = data_file_open(tree.path("plain-link").c_str(), "r");
-    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(data_file_open(&file, tree.path("plain-link").c_str(), "r"), 1);
     char head[6] = {};
-    EXPECT_EQ(fread(head, 1, 5, file), 5u);
+    EXPECT_EQ(data_file_read(&file, head, 5), 5u);
     EXPECT_STREQ(head, "texel");
-    fclose(file);
+    data_file_close(&file);
 }
 
 // A copy from a device or a pipe leaves the target as it was, and a .pak that is one is
@@ -541,4 +548,164 @@ TEST(DataFileKinds, CopyAndExpansionLeaveSpecialFilesAlone) {
     for (const char* left : {"DATA/zero.tga", "DATA/random.tga", "DATA/pipe.tga", "DATA/piped.tga.gz",
                              "DATA/dir.tga.gz"})
         EXPECT_FALSE(tree.exists(left)) << left;
+}
+
+namespace {
+
+void file_append(const std::string& path, const std::string& bytes) {
+    FILE* f = fopen(path.c_str(), "ab");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    fclose(f);
+}
+
+// The ways a loader reads an open data file, each to the end it is given.
+const struct {
+    const char* name;
+    std::string (*read)(data_file* file);
+} reading_ways[] = {
+    {"blocks", [](data_file* file) {
+         std::string out;
+         char block[7];
+         for (size_t got; (got = data_file_read(file, block, sizeof block)) > 0;) out.append(block, got);
+         return out;
+     }},
+    {"one read", [](data_file* file) {
+         std::string out(4096, '\0');
+         out.resize(data_file_read(file, &out[0], out.size()));
+         return out;
+     }},
+    {"bytes", [](data_file* file) {
+         std::string out;
+         for (int c; (c = data_file_getc(file)) != EOF;) out += static_cast<char>(c);
+         return out;
+     }},
+    {"seek to 5 and read", [](data_file* file) {
+         if (data_file_seek(file, 5) != 0) return std::string("seek failed");
+         std::string out(4096, '\0');
+         out.resize(data_file_read(file, &out[0], out.size()));
+         return content.substr(0, 5) + out;
+     }},
+};
+
+}  // namespace
+
+// A file that grows after it was opened is read to the length it had at the open, in
+// every way of reading, and stays at its end however much more is written.
+TEST(DataFileBound, AGrowingFileIsReadToItsLengthAtTheOpen) {
+    temp_tree tree;
+    for (const auto& way : reading_ways) {
+        SCOPED_TRACE(way.name);
+        tree.write("growing", content);
+        data_file file;
+        ASSERT_EQ(data_file_open(&file, tree.path("growing").c_str(), "rb"), 1);
+        file_append(tree.path("growing"), "appended after the open\n");
+        EXPECT_EQ(data_file_length(&file), content.size());
+        EXPECT_EQ(way.read(&file), content);
+        file_append(tree.path("growing"), "and more");
+        char byte = 0;
+        EXPECT_EQ(data_file_read(&file, &byte, 1), 0u);
+        EXPECT_EQ(data_file_getc(&file), EOF);
+        data_file_close(&file);
+    }
+
+    // Seeks reach the length and no further; one past it leaves nothing to read.
+    data_file file;
+    ASSERT_EQ(data_file_open(&file, tree.path("growing").c_str(), "rb"), 1);
+    const uint64_t length = data_file_length(&file);
+    file_append(tree.path("growing"), "tail");
+    EXPECT_EQ(data_file_seek(&file, length), 0);
+    EXPECT_EQ(data_file_getc(&file), EOF);
+    EXPECT_EQ(data_file_seek(&file, 0), 0);
+    EXPECT_EQ(data_file_getc(&file), 't');
+    EXPECT_EQ(data_file_seek(&file, length + 1), 1);
+    EXPECT_EQ(data_file_getc(&file), EOF);
+    data_file_close(&file);
+    EXPECT_EQ(file.file, nullptr);
+    data_file_close(&file);  // a closed handle closes again as nothing
+    char byte = 0;
+    EXPECT_EQ(data_file_read(&file, &byte, 1), 0u);
+    EXPECT_EQ(data_file_seek(&file, 0), 1);
+}
+
+// Text mode (the Windows program's "r") reads each CR LF as LF in reads of any size and
+// byte by byte alike, and never takes the LF just past the length for a CR at its end.
+TEST(DataFileBound, TextModeFoldsLineEndsWithinTheLength) {
+    std::string bytes = "a\r\nb\r\r\n\rc\r\n\r\nd\r";
+    const std::string folded = "a\nb\r\n\rc\n\nd\r";
+    const size_t length = bytes.size();
+    bytes += "\nbeyond";
+    const auto opened = [&] {
+        return data_file{fmemopen(&bytes[0], bytes.size(), "rb"), length, 0, 1};
+    };
+    for (size_t chunk = 1; chunk <= length + 1; ++chunk) {
+        data_file file = opened();
+        ASSERT_NE(file.file, nullptr);
+        std::string out;
+        std::string block(chunk, '\0');
+        for (size_t got; (got = data_file_read(&file, &block[0], chunk)) > 0;) out.append(block, 0, got);
+        EXPECT_EQ(out, folded) << "reads of " << chunk;
+        data_file_close(&file);
+    }
+    data_file file = opened();
+    std::string out;
+    for (int c; (c = data_file_getc(&file)) != EOF;) out += static_cast<char>(c);
+    EXPECT_EQ(out, folded);
+    data_file_close(&file);
+}
+
+// A kernel file reports no length: it opens, holds nothing and copies as empty, even
+// where it has text to give (a process's environment) or would give without end (the
+// page map, 8 bytes for each page of the address space).
+TEST(DataFileBound, KernelFilesOfNoLengthReadAsEmpty) {
+    temp_tree tree;
+    kernel_file environment("KEY=value\n" + content);
+    ASSERT_FALSE(environment.path.empty());
+    // Read to its end, it gives the bytes.
+    std::string held;
+    FILE* f = fopen(environment.path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    for (int c; (c = fgetc(f)) != EOF;) held += static_cast<char>(c);
+    fclose(f);
+    ASSERT_EQ(held, "KEY=value\n" + content + std::string(1, '\0'));
+    for (const std::string& path : {environment.path, std::string("/proc/self/pagemap"),
+                                    std::string("/proc/self/maps")}) {
+        SCOPED_TRACE(path);
+        for (const auto& way : reading_ways) {
+            data_file file;
+            ASSERT_EQ(data_file_open(&file, path.c_str(), "rb"), 1);
+            EXPECT_EQ(data_file_length(&file), 0u);
+            const std::string read = way.read(&file);
+            EXPECT_TRUE(read.empty() || read == "seek failed") << way.name;
+            data_file_close(&file);
+        }
+        EXPECT_EQ(file_exists(path.c_str()), 1);
+        EXPECT_EQ(file_has_data(path.c_str()), 0);
+        tree.write("target", "old");
+        file_copy(path.c_str(), tree.path("target").c_str());
+        EXPECT_EQ(file_read(tree.path("target")), "");
+    }
+    tree.write("plain", content);
+    tree.write("empty", "");
+    EXPECT_EQ(file_has_data(tree.path("plain").c_str()), 1);
+    EXPECT_EQ(file_has_data(tree.path("empty").c_str()), 0);
+    EXPECT_EQ(file_has_data(tree.path("missing").c_str()), 0);
+}
+
+// There is no cap on the length: a file of some megabytes is copied whole.
+TEST(DataFileBound, AFileOfMegabytesIsReadWhole) {
+    temp_tree tree;
+    std::string bytes(9 << 20, '\0');
+    uint32_t state = 12345;
+    for (char& c : bytes) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
+    }
+    tree.write("large", bytes);
+    data_file file;
+    ASSERT_EQ(data_file_open(&file, tree.path("large").c_str(), "rb"), 1);
+    EXPECT_EQ(data_file_length(&file), bytes.size());
+    data_file_close(&file);
+    file_copy(tree.path("large").c_str(), tree.path("copy").c_str());
+    EXPECT_TRUE(file_read(tree.path("copy")) == bytes);
 }

@@ -9,9 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "core/files.h"
 #include "core/glm_format.h"
 
 namespace {
+
+// The text as an open data file of its length (the reader reads no other kind).
+data_file text_file(const std::string& text) {
+    FILE* f = text.empty() ? fopen("/dev/null", "rb") : fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+    return data_file{f, text.size(), 0, 0};
+}
 
 // The lines fgets with a 255-byte buffer gives for the text, NUL bytes included.
 std::vector<std::string> lines_by_fgets(const std::string& text) {
@@ -30,15 +37,14 @@ std::vector<std::string> lines_by_fgets(const std::string& text) {
 
 std::vector<std::string> lines_by_reader(const std::string& text) {
     std::vector<std::string> lines;
-    FILE* f = text.empty() ? fopen("/dev/null", "r")
-                           : fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    data_file f = text_file(text);
     glm_reader reader;
-    EXPECT_EQ(glm_reader_open(&reader, f), 1);
+    EXPECT_EQ(glm_reader_open(&reader, &f), 1);
     const char* line;
     size_t length;
     while (glm_reader_next(&reader, &line, &length)) lines.emplace_back(line, length);
     glm_reader_close(&reader);
-    fclose(f);
+    data_file_close(&f);
     return lines;
 }
 
@@ -267,9 +273,9 @@ std::string random_line(std::mt19937& random) {
 std::vector<std::vector<double>> values_read(const std::string& text, int count, bool quick,
                                              int* quick_lines) {
     std::vector<std::vector<double>> lines;
-    FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    data_file f = text_file(text);
     glm_reader reader;
-    glm_reader_open(&reader, f);
+    glm_reader_open(&reader, &f);
     *quick_lines = 0;
     for (;;) {
         std::vector<double> values(count + 1, -7.0);
@@ -287,7 +293,7 @@ std::vector<std::vector<double>> values_read(const std::string& text, int count,
         lines.push_back(values);
     }
     glm_reader_close(&reader);
-    fclose(f);
+    data_file_close(&f);
     return lines;
 }
 

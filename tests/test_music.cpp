@@ -15,8 +15,12 @@
 #include <string>
 #include <mutex>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include "core/engine_state.h"
 #include "core/music.h"
+#include "nonregular_file_fixtures.h"
 #include "support/test_support.h"
 #include "tools/music_writer.h"
 
@@ -243,4 +247,128 @@ TEST_F(Music, TheShowsLoadingTuneIsHeard) {
     ASSERT_EQ(music_play("tamaruske_time_trial.mp3", 1, 1), 0);
     // One whole round of the loop, wherever it had got to.
     EXPECT_GT(output_peak(double(tune.left.size()) / tune.rate), 1000);
+}
+
+TEST(MusicPath, TheTypeComesFromTheEndingAsTheMixerPicksIt) {
+    const struct {
+        const char* path;
+        int type;
+    } cases[] = {
+        {"../DATA/aud/a.ogg", MUS_OGG},  {"A.OGG", MUS_OGG},   {"x.wav", MUS_WAV},     {"x.Mid", MUS_MID},
+        {"x.midi", MUS_MID},             {"x.kar", MUS_MID},   {"x.flac", MUS_FLAC},   {"x.mp3", MUS_MP3},
+        {"x.mpg", MUS_MP3},              {"x.MPEG", MUS_MP3},  {"x.mad", MUS_MP3},     {"x.ogg.txt", MUS_NONE},
+        {"../DATA/aud/tone", MUS_NONE},  {"x.", MUS_NONE},     {"x.oggg", MUS_NONE},   {nullptr, MUS_NONE},
+    };
+    for (const auto& c : cases) EXPECT_EQ(music_type_of(c.path), c.type) << (c.path ? c.path : "null");
+}
+
+namespace {
+
+// The descriptors this process holds open on files whose path starts with `prefix`.
+int descriptors_on(const std::string& prefix) {
+    int count = 0;
+    DIR* folder = opendir("/proc/self/fd");
+    if (!folder) return -1;
+    while (const dirent* entry = readdir(folder)) {
+        char target[4096];
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+        if (length > 0 && std::string(target, static_cast<size_t>(length)).rfind(prefix, 0) == 0) ++count;
+    }
+    closedir(folder);
+    return count;
+}
+
+}  // namespace
+
+// The mixer's source reads no further than the length the file had when it opened,
+// seeks only within [0, length], refuses writes, and its close closes the file.
+TEST(MusicSource, ReadsAndSeeksWithinTheLengthAtTheOpen) {
+    temp_tree tree;
+    tree.write("tune.ogg", "0123456789");
+    SDL_RWops* source = music_source_open(tree.path("tune.ogg").c_str());
+    ASSERT_NE(source, nullptr);
+    FILE* more = fopen(tree.path("tune.ogg").c_str(), "ab");
+    ASSERT_NE(more, nullptr);
+    fputs("appended after the open", more);
+    fclose(more);
+
+    char bytes[64] = {};
+    EXPECT_EQ(SDL_RWseek(source, 0, RW_SEEK_END), 10);
+    EXPECT_EQ(SDL_RWread(source, bytes, 1, sizeof bytes), 0);
+    EXPECT_EQ(SDL_RWseek(source, 0, RW_SEEK_SET), 0);
+    EXPECT_EQ(SDL_RWread(source, bytes, 1, sizeof bytes), 10);
+    EXPECT_EQ(std::string(bytes, 10), "0123456789");
+    // Objects: only whole ones count, and a read stops at the length.
+    EXPECT_EQ(SDL_RWseek(source, 4, RW_SEEK_SET), 4);
+    EXPECT_EQ(SDL_RWread(source, bytes, 2, 8), 3);
+    EXPECT_EQ(std::string(bytes, 6), "456789");
+    EXPECT_EQ(SDL_RWseek(source, -3, RW_SEEK_END), 7);
+    EXPECT_EQ(SDL_RWread(source, bytes, 2, 2), 1);
+    EXPECT_EQ(SDL_RWtell(source), 10);
+    EXPECT_EQ(SDL_RWread(source, bytes, 0, 4), 0);
+    // A seek outside [0, length] fails and leaves the position as it was.
+    EXPECT_EQ(SDL_RWseek(source, 3, RW_SEEK_SET), 3);
+    for (const auto& [offset, whence] : {std::pair<int, int>{11, RW_SEEK_SET}, {-1, RW_SEEK_SET}, {1, RW_SEEK_END},
+                                         {-11, RW_SEEK_END}, {8, RW_SEEK_CUR}, {-4, RW_SEEK_CUR}, {0, 7}}) {
+        EXPECT_EQ(SDL_RWseek(source, offset, whence), -1) << offset << " " << whence;
+        EXPECT_EQ(SDL_RWtell(source), 3);
+    }
+    EXPECT_EQ(SDL_RWseek(source, 7, RW_SEEK_CUR), 10);
+    EXPECT_EQ(SDL_RWwrite(source, "x", 1, 1), -1);
+    EXPECT_EQ(descriptors_on(tree.path("tune.ogg")), 1);
+    EXPECT_EQ(SDL_RWclose(source), 0);
+    EXPECT_EQ(descriptors_on(tree.path("tune.ogg")), 0);
+    EXPECT_EQ(file_read(tree.path("tune.ogg")), "0123456789appended after the open");
+
+    // Only a regular data file opens.
+    nonregular_files nonregular;
+    ASSERT_TRUE(nonregular_files::lone_pipe(tree.path("lone.ogg")));
+    ASSERT_TRUE(nonregular.pipe(tree.path("pipe.ogg")));
+    for (const std::string& path : {tree.path("lone.ogg"), tree.path("pipe.ogg"), tree.root, tree.path("none.ogg"),
+                                    std::string("/dev/zero")})
+        EXPECT_EQ(music_source_open(path.c_str()), nullptr) << path;
+}
+
+// Music is read from the very file that was checked, no further than its length then:
+// an Ogg file's bytes play from a regular file, and read as nothing from a kernel file
+// that holds the same bytes but reports no length; a pipe without a writer, the page
+// map and the kernel log are refused at once. Every load, failed or replaced, gives its
+// file back.
+TEST_F(Music, KernelFilesAndPipesAreRefusedWithoutWaiting) {
+    const std::string tone = ogg_tone(0.2, 440, 0.5f);
+    tree.write("DATA/aud/tone.ogg", tone);
+    kernel_file held_tone(tone);
+    ASSERT_FALSE(held_tone.path.empty());
+    ASSERT_TRUE(nonregular_files::link(tree.path("DATA/aud/kernel.ogg"), held_tone.path));
+    ASSERT_TRUE(nonregular_files::lone_pipe(tree.path("DATA/aud/lone.ogg")));
+    tree.write("DATA/aud/junk.ogg", "not music at all");
+    tree.write("DATA/aud/junk.wav", "not music at all");
+    std::vector<std::string> refused = {"kernel.ogg", "lone.ogg", "junk.ogg", "junk.wav", "/proc/self/pagemap"};
+    if (kernel_log_openable())
+        refused.push_back("/proc/kmsg");
+    else
+        std::printf("/proc/kmsg is not asked for: this test may not open it\n");
+
+    ASSERT_EQ(music_play("tone.ogg", 2, 1), 0);
+    _Mix_Music* playing = music_slots[2];
+    const auto files_held = [&] {
+        return descriptors_on(tree.path("DATA")) + descriptors_on("/proc/kmsg") + descriptors_on("/proc/self/pagemap") +
+               descriptors_on(held_tone.path);
+    };
+    EXPECT_EQ(files_held(), 1);
+    for (const std::string& name : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(music_play(name.c_str(), 2, 0), 1);
+        // The slot keeps the music that plays.
+        EXPECT_EQ(music_slots[2], playing);
+        EXPECT_EQ(Mix_PlayingMusic(), 1);
+        EXPECT_EQ(files_held(), 1);
+    }
+    // A replaced load gives its file back, and so does the end of the music.
+    ASSERT_EQ(music_play("tone.ogg", 2, 1), 0);
+    EXPECT_NE(music_slots[2], playing);
+    EXPECT_EQ(files_held(), 1);
+    music_close();
+    EXPECT_EQ(files_held(), 0);
 }

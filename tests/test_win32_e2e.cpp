@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "nonregular_file_fixtures.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -641,4 +642,79 @@ TEST_F(Win32Program, WindowCloseAndEscapeInTheRequestWaitEndTheShow) {
             engine.output.size() < shutdown_lines.size() ? 0 : engine.output.size() - shutdown_lines.size();
         EXPECT_EQ(engine.output.substr(tail), shutdown_lines);
     }
+}
+
+namespace {
+
+// The answer of a question request, read once the program has taken it.
+std::string answer_of(engine_process& engine, const std::string& question) {
+    if (!request_send(engine, question)) return "ended";
+    return file_read(run.tree->path("bin/engine.out"));
+}
+
+}  // namespace
+
+// Data files read no further than their length at the open: a model that another
+// program is still lengthening loads as it was when the program opened it, and Wine's
+// kernel files, which report no length (Z:\proc\self\pagemap would give 8 bytes for each
+// page of the address space, Z:\proc\kmsg waits in a read), read as empty files, also as
+// music, which MCI is never asked to open. Each request is answered while the writer
+// still runs, the next questions are answered right, and LA ends the program with 0.
+TEST_F(Win32Program, GrowingAndKernelFilesAreReadToTheirLengthAtTheOpen) {
+    const std::string model = file_read(run.tree->path("DATA/glm/meteor.glm"));
+    ASSERT_FALSE(model.empty());
+    run.tree->write("DATA/glm/growing.glm", model);
+    file_writer writer;
+    ASSERT_TRUE(writer.start(run.tree->path("DATA/glm/growing.glm")));
+
+    const std::string trace_path = run.wine_dir + "/mci-trace-kernel-files.txt";
+    engine_process engine;
+    ASSERT_TRUE(win32_start(engine, trace_path));
+    ASSERT_TRUE(each_frame_until(engine, [] { return lit_share() > 0.1; })) << engine.output;
+    for (const char* request : {"BA\r\nmeteor.glm\r\n730\r\n", "BA\r\nmeteor.glm\r\n731\r\n",
+                                "MA\r\n730\r\n3\r\n0\r\n3\r\n", "MA\r\n731\r\n3\r\n0\r\n3\r\n"})
+        ASSERT_TRUE(request_send(engine, request)) << request;
+    const std::string touching = "TA\r\n730\r\n731\r\n";
+    ASSERT_EQ(answer_of(engine, touching), "1\n");
+
+    // The growing model takes slot 731 with the model it began with: the two still touch.
+    ASSERT_TRUE(writer.grow());
+    ASSERT_TRUE(request_send(engine, "BA\r\ngrowing.glm\r\n731\r\n")) << engine.output;
+    ASSERT_TRUE(request_send(engine, "MA\r\n731\r\n3\r\n0\r\n3\r\n"));
+    EXPECT_EQ(answer_of(engine, touching), "1\n");
+    EXPECT_TRUE(writer.running());
+
+    std::vector<std::string> kernel_files = {"Z:\\proc\\self\\pagemap"};
+    // The kernel log is named only where this test may open it; the program must not
+    // read it.
+    if (kernel_log_openable())
+        kernel_files.push_back("Z:\\proc\\kmsg");
+    else
+        std::printf("Z:\\proc\\kmsg is not asked for: this test may not open /proc/kmsg\n");
+    std::vector<std::string> requests;
+    for (const std::string& name : kernel_files) {
+        requests.push_back("BA\r\n" + name + "\r\n732\r\n");
+        requests.push_back("OC\r\n" + name + "\r\n");
+        requests.push_back("DA\r\n" + name + "\r\n1\r\n");
+    }
+    int step = 1;
+    for (const std::string& request : requests) {
+        SCOPED_TRACE(request);
+        ASSERT_TRUE(request_send(engine, request)) << engine.output;
+        EXPECT_EQ(answer_of(engine, touching), "1\n");
+        const std::string distance = std::to_string(step++);
+        EXPECT_EQ(answer_of(engine, "DB\r\n0\r\n0\r\n0\r\n" + distance + "\r\n0\r\n0\r\n"), distance + ".000000\n");
+    }
+    EXPECT_TRUE(writer.running());
+
+    const std::string trace = file_read(trace_path);
+    EXPECT_EQ(mci_call_find(trace, {"open ", "proc"}).at, std::string::npos);
+
+    FILE* f = std::fopen(run.tree->path("bin/engine.in").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("LA\r\n", f);
+    std::fclose(f);
+    EXPECT_EQ(engine.wait_exit(), 0);
+    const size_t tail = engine.output.size() < shutdown_lines.size() ? 0 : engine.output.size() - shutdown_lines.size();
+    EXPECT_EQ(engine.output.substr(tail), shutdown_lines);
 }

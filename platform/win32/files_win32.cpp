@@ -1,7 +1,7 @@
 // The data-file checks of the Windows program (core/files.h): reserved device names are
 // refused before anything touches them, the rest must be a plain file by its attributes,
-// and what opens must be a disk file. Windows build only; the Linux forms are in
-// core/files.cpp.
+// and what opens must be a disk file, read no further than its size at the open. Windows
+// build only; the Linux forms are in core/files.cpp.
 #ifdef _WIN32
 #include <windows.h>
 
@@ -18,17 +18,27 @@ int data_file_is_regular(const char* path) {
     return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0 ? 1 : 0;
 }
 
-FILE* data_file_open(const char* path, const char* mode) {
-    if (!mode || !data_file_is_regular(path)) return nullptr;
-    FILE* file = fopen(path, mode);
-    if (!file) return nullptr;
-    // The name may have changed since its attributes were read: only a disk file is read.
+int data_file_open(data_file* out, const char* path, const char* mode) {
+    if (!out) return 0;
+    *out = data_file{};
+    if (!data_file_mode_accepted(mode) || !data_file_is_regular(path)) return 0;
+    // Binary underneath: text mode's CR LF is folded by data_file_read, so that the
+    // length bounds the bytes of the file rather than the characters delivered.
+    FILE* file = fopen(path, "rb");
+    if (!file) return 0;
+    // The name may have changed since its attributes were read: only a disk file is read,
+    // and no further than the size it has now.
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) {
+    LARGE_INTEGER size;
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size) ||
+        size.QuadPart < 0) {
         fclose(file);
-        return nullptr;
+        return 0;
     }
-    return file;
+    out->file = file;
+    out->length = static_cast<uint64_t>(size.QuadPart);
+    out->text = mode[1] != 'b';
+    return 1;
 }
 
 #endif  // _WIN32

@@ -26,7 +26,8 @@ int mci_open_command(const char* path, const char* alias, char* command, size_t 
 
 // Opens the file (as named, else under ..\DATA\aud\) as the device alias. Only a data
 // file (win32::file_readable) is handed to MCI: a reserved device name, a device, pipe or
-// folder is missing. Returns 1 when the open command was sent, else 0 (nothing sent).
+// folder is missing, and so is an empty file (MCI would wait reading a kernel file of no
+// length). Returns 1 when the open command was sent, else 0 (nothing sent).
 uint8_t music_mci_open(const char* path, const char* alias);
 
 // Commands on a device name; 1 when sent, 0 for a name that is not one plain word.

@@ -341,7 +341,7 @@ bool file_readable(const char* path) {
     char local[path_size];
     if (strlen(path) >= sizeof local) return false;
     path_local(path, local, sizeof local);
-    return file_exists(local) == 1;
+    return file_has_data(local) == 1;
 }
 
 int call_log_count() { return call_log_used; }

@@ -59,7 +59,8 @@ win32_result RegQueryValueExA(win32_key key, const char* value_name, uint32_t* r
 win32_result RegCloseKey(win32_key key);
 
 // Whether a path in the platform's form ('\' separators) is a data file that opens for
-// reading here (core/files.h): never a reserved device name, a device, pipe or folder.
+// reading here (core/files.h) and is not empty: never a reserved device name, a device,
+// pipe or folder, nor a kernel file of no length such as Z:\proc\kmsg.
 bool file_readable(const char* path);
 
 // ---- Windows build only (no stand-in: the Linux program never calls them) ----

@@ -69,12 +69,7 @@ win32_result RegQueryValueExA(win32_key key, const char* value_name, uint32_t* r
 
 win32_result RegCloseKey(win32_key key) { return ::RegCloseKey(reinterpret_cast<HKEY>(key)); }
 
-bool file_readable(const char* path) {
-    FILE* file = data_file_open(path, "rb");
-    if (!file) return false;
-    fclose(file);
-    return true;
-}
+bool file_readable(const char* path) { return file_has_data(path) == 1; }
 
 void console_attribute_set(uint16_t attribute) {
     const HANDLE console = ::GetStdHandle(STD_OUTPUT_HANDLE);
