@@ -1,12 +1,13 @@
 // Input tables and everything that writes them: GLUT callbacks, the X11 keyboard grab
-// and key drain (Linux) or the Escape poll (Windows), the pointer warps.
+// and key drain (Linux) or the Escape poll (Windows), the window close, the pointer
+// warps.
 #include "core/input.h"
 
 #include <GL/freeglut.h>
-#include <cstdlib>
 #ifdef _WIN32
 #include "platform/win32/win32_api.h"
 #else
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #endif
@@ -132,39 +133,21 @@ void function_key_latches_clear() {
     for (auto& latch : function_key_pressed) latch = 0;
 }
 
-namespace {
-
-// Set by our exit handler, which runs before freeglut's: that one reports every window
-// it tears down to the close callback, the one the shutdown has just closed included,
-// and none of them is a close request.
-bool process_exiting = false;
-
-void process_exiting_note() { process_exiting = true; }
-
-}  // namespace
-
-void window_close_callback() {
-    if (process_exiting) return;
-    engine_shutdown();
-}
-
-void window_close_register() {
-    glutCloseFunc(window_close_callback);
-    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
-    // Exit handlers run last registered first: this one before the one glutInit set up.
-    static const bool noted = atexit(process_exiting_note) == 0;
-    (void)noted;
-}
-
 void keys_poll() {
 #ifdef _WIN32
     escape_key_poll();
+    glutMessagesPump();
 #else
     x11_key_drain();
+    window_close_poll();
 #endif
 }
 
 #ifdef _WIN32
+
+void window_close_callback() { engine_shutdown(); }
+
+void window_close_register() { glutCloseFunc(window_close_callback); }
 
 void escape_key_poll() {
     if (win32::escape_key_down()) engine_shutdown();
@@ -228,6 +211,35 @@ void x11_key_drain() {
         if (event.type != KeyPress && event.type != KeyRelease) continue;
         x11_key_event(XLookupKeysym(&event.xkey, 0), event.type == KeyPress);
     }
+}
+
+bool window_close_event_is(const XEvent& event, unsigned long window, unsigned long protocols,
+                           unsigned long delete_window) {
+    if (event.type != ClientMessage) return false;
+    const XClientMessageEvent& message = event.xclient;
+    return message.window == window && message.message_type == protocols && message.format == 32 &&
+           static_cast<unsigned long>(message.data.l[0]) == delete_window;
+}
+
+void window_close_poll() {
+    Display* display = glXGetCurrentDisplay();
+    const GLXDrawable window = glXGetCurrentDrawable();
+    if (!display || !window) return;
+    // The atoms are the connection's: asked for once for each connection.
+    static Display* atoms_display = nullptr;
+    static Atom protocols = 0, delete_window = 0;
+    if (display != atoms_display) {
+        protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+        delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
+        atoms_display = display;
+    }
+    bool close = false;
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (window_close_event_is(event, window, protocols, delete_window)) close = true;
+    }
+    if (close) engine_shutdown();
 }
 
 namespace {

@@ -5,6 +5,10 @@
 
 #include "core/engine_state.h"
 
+#ifndef _WIN32
+typedef union _XEvent XEvent;
+#endif
+
 void keyboard_callback(unsigned char key, int x, int y);
 void key_up_callback(unsigned char key, int x, int y);
 void special_key_callback(int key, int x, int y);
@@ -13,20 +17,20 @@ void joystick_callback(unsigned int buttons, int x, int y, int z);
 void mouse_button_callback(int button, int state, int x, int y);
 void mouse_motion_callback(int x, int y);
 void function_key_latches_clear();
-// The window manager's close of the window (WM_DELETE_WINDOW, WM_CLOSE): ends the
-// program as Escape does. GLUT calls it between events, never in the middle of a
-// frame's drawing: freeglut only while it has control, the Windows program's layer
-// also after the message pump of a frame's buffer swap. A window that GLUT tears down
-// because the process is exiting is no close request and is let go.
-void window_close_callback();
-// Registers the callback for the current window, after glutInit; GLUT itself never
-// ends the program on a close.
-void window_close_register();
-// The key step of a frame, for loops that wait without drawing: the drain (Linux) or
-// the Escape poll (Windows), so the keys that end the program still do.
+// The key step of a frame and of the loops that wait without drawing: the keys that end
+// the program, and the window manager's close of its window, which ends it as Escape
+// does. On Linux the drain of the grab connection and the close on the window's own X
+// connection (window_close_poll); on Windows the Escape poll and our GLUT layer's message
+// pump, whose close reaches window_close_callback. A frame on Windows polls Escape only:
+// its buffer swap already pumps the messages.
 void keys_poll();
 
 #ifdef _WIN32
+// The close our GLUT layer delivers after a message pump that received WM_CLOSE, never
+// inside the window procedure: ends the program through the shutdown.
+void window_close_callback();
+// Registers the callback for the window, after glutInit.
+void window_close_register();
 // The Windows program's per-frame key step: Escape held (GetAsyncKeyState) ends the
 // program. It writes no table; there is no keyboard grab and no drain.
 void escape_key_poll();
@@ -38,6 +42,14 @@ void x11_keyboard_grab();
 void x11_key_drain();
 // One key event of the drain, by unshifted keysym (the drain's table logic).
 void x11_key_event(unsigned long keysym, bool press);
+// Empties the X event queue of the current GL window's connection (freeglut's, which
+// gets no control once the show runs, so the queue stays small) and ends the program
+// when a window manager's close of that window was among the events.
+void window_close_poll();
+// Whether an X event is the window manager's close (WM_PROTOCOLS with WM_DELETE_WINDOW,
+// the atoms of the event's connection) of `window`.
+bool window_close_event_is(const XEvent& event, unsigned long window, unsigned long protocols,
+                           unsigned long delete_window);
 #endif
 // The pointer to (x, y) on the screen, and by (dx, dy): a connection of their own to the
 // default X display on Linux, SetCursorPos on Windows. Nothing calls them; the motion

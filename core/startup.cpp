@@ -344,11 +344,20 @@ int engine_main(int argc, char** argv) {
     glutDisplayFunc(frame_callback);
     glutIdleFunc(frame_callback);
     glutKeyboardFunc(keyboard_callback);
-    // A window closed by the window manager ends the program as Escape does.
+#ifdef _WIN32
+    // A window closed by the system ends the program as Escape does; on Linux the key
+    // step takes the close from the window's connection.
     window_close_register();
+#endif
 
     graphics_init();
     setup_scene();
+#ifndef _WIN32
+    // A close that came during the set-up's last steps, after its last frame, is taken
+    // here: GLUT's one pass over the events before it hands control to the show would
+    // end the program on it without the shutdown.
+    window_close_poll();
+#endif
     glutMainLoop();
     return 0;
 }

@@ -363,7 +363,7 @@ void frame_opening() {
 #ifdef _WIN32
     escape_key_poll();
 #else
-    x11_key_drain();
+    keys_poll();
 #endif
     colour_fade_step(&colour_fade, step_rate);
     bind_cache_reset();

@@ -31,19 +31,6 @@ bool xdotool_key(const char* chord) {
 // The last line before the main loop starts drawing frames.
 const char* const ready_marker = "Egy menetben felfesziheto texturak szama";
 
-// Writes a request so that it is complete when it first exists as engine.in, then waits
-// until the engine has taken it (false when the program ended first).
-bool request_send(engine_process& engine, const temp_tree& tree, const std::string& text) {
-    const std::string in = tree.path("bin/engine.in");
-    const std::string tmp = in + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !written) return false;
-    if (std::rename(tmp.c_str(), in.c_str()) != 0) return false;
-    return engine.wait_for_file_gone(in);
-}
-
 }  // namespace
 
 TEST(InputEndToEnd, KeysEndTheEngine) {
@@ -61,7 +48,7 @@ TEST(InputEndToEnd, KeysEndTheEngine) {
         ASSERT_TRUE(engine.start(tree.bin())) << c.chord;
         ASSERT_TRUE(engine.wait_for_output(ready_marker)) << c.chord << "\n" << engine.output;
         if (c.waiting) {
-            ASSERT_TRUE(request_send(engine, tree, "KA\n0\n")) << engine.output;
+            ASSERT_TRUE(request_send(engine, tree.bin(), "KA\n0\n")) << engine.output;
         }
         ASSERT_TRUE(xdotool_key(c.chord)) << c.chord;
         EXPECT_EQ(engine.wait_exit(), 0) << c.chord << "\n" << engine.output;

@@ -142,15 +142,52 @@ TEST(ShowEndToEnd, PlaysSteeredThroughTheCommandFileAndEndsWithLA) {
     EXPECT_NE(engine.output.find(text_to_latin2("Program lezárása...\n")), std::string::npos);
 }
 
-TEST(ShowEndToEnd, EscapeEndsTheShow) {
+// Escape and the window manager's close (WM_DELETE_WINDOW) end the show with status 0
+// and the closing lines, and so does the close while the engine, after KA 0, draws
+// nothing and waits for a request that never comes.
+TEST(ShowEndToEnd, EscapeAndTheWindowCloseEndTheShow) {
+    enum class ending { escape, window_close };
+    const struct {
+        const char* name;
+        ending end;
+        bool waiting;
+    } cases[] = {
+        {"Escape during the show", ending::escape, false},
+        {"window close during the show", ending::window_close, false},
+        {"window close while waiting for a request", ending::window_close, true},
+    };
     temp_tree tree;
     ASSERT_EQ(data_tree_write(tree.root, DATA_TREE_SHADER_SOURCE_DIR), 0);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    engine_process engine;
-    ASSERT_TRUE(engine.start(tree.bin()));
-    ASSERT_TRUE(loading_finished(engine, tree.bin())) << engine.output;
-    ASSERT_TRUE(screen_until(engine, tree.bin(), picture_has_content));
-    ASSERT_TRUE(x11_send_key("Escape"));
-    EXPECT_EQ(engine.wait_exit(), 0);
-    EXPECT_NE(engine.output.find(text_to_latin2("Program lezárása...\n")), std::string::npos);
+    const std::string bin = tree.bin();
+    const auto white = [](int r, int g, int b) { return r >= 0xF0 && g >= 0xF0 && b >= 0xF0; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine_process engine;
+        ASSERT_TRUE(engine.start(bin));
+        // The set-up's loading frames are past: GLUT's loop has handed control to the show.
+        ASSERT_TRUE(loading_finished(engine, bin)) << engine.output;
+        ASSERT_TRUE(screen_until(engine, bin, picture_has_content));
+        if (c.waiting) {
+            // A white layer over the whole screen, on top of every other, is taken with
+            // the frame after KA and drawn in it; once the screen shows it, the frame
+            // after, which waits before it draws, has begun.
+            ASSERT_TRUE(request_send(engine, bin, "KA\n0\n"));
+            ASSERT_LT(window_share(screen_now(), white), 0.5) << "the show is white already";
+            ASSERT_TRUE(request_send(engine, bin, "EA\n1023\n0\n0\n1\n1\nfeher.tga\n1\n1\n1\n1\n"));
+            ASSERT_TRUE(engine.wait_until([&] { return window_share(screen_now(), white) > 0.99; },
+                                          "the white layer did not come to the screen"));
+        }
+        if (c.end == ending::escape) {
+            ASSERT_TRUE(x11_send_key("Escape"));
+        } else {
+            ASSERT_TRUE(x11_close_window_titled(engine_window_title)) << "no window of the program";
+        }
+        EXPECT_EQ(engine.wait_exit(), 0);
+        const std::string closing = text_to_latin2("Ablakok bezárása...");
+        const size_t at = engine.output.find(closing);
+        EXPECT_NE(at, std::string::npos);
+        EXPECT_EQ(engine.output.find(closing, at + 1), std::string::npos) << "the closing lines twice";
+        EXPECT_NE(engine.output.find(text_to_latin2("Program lezárása...\n")), std::string::npos);
+    }
 }

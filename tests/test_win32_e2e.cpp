@@ -281,30 +281,6 @@ size_t fragments_end(const std::string& output, const std::vector<std::string>& 
 // ---------------------------------------------------------------------------------------
 // The screen, the music and the command files.
 
-// The share of sampled screen pixels that are not near black.
-double lit_share() {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return 0;
-    const int screen = DefaultScreen(display);
-    const int width = DisplayWidth(display, screen), height = DisplayHeight(display, screen);
-    XImage* image = XGetImage(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    int lit = 0, total = 0;
-    if (image) {
-        for (int y = 0; y < height; y += 8)
-            for (int x = 0; x < width; x += 8) {
-                const unsigned long pixel = XGetPixel(image, x, y);
-                const int r = static_cast<int>((pixel >> 16) & 0xFF), g = static_cast<int>((pixel >> 8) & 0xFF),
-                          b = static_cast<int>(pixel & 0xFF);
-                lit += r + g + b > 60 ? 1 : 0;
-                ++total;
-            }
-        XDestroyImage(image);
-    }
-    XCloseDisplay(display);
-    return total ? double(lit) / total : 0;
-}
-
 // One MCI command in Wine's trace: its position, and the result Wine reports for it
 // ("mciSendStringW => 2/ RESULT"), -1 while it has not come yet.
 struct mci_call {
@@ -422,7 +398,7 @@ TEST_F(Win32Program, StartsPlaysTheShowWithMusicAnswersRequestsAndEndsWithLA) {
         << "no sound rendered";
 
     // A frame of the show, past the loading screen.
-    EXPECT_TRUE(each_frame_until(engine, [] { return lit_share() > 0.1; })) << "the screen stays black";
+    EXPECT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << "the screen stays black";
 
     // The command files, with CR LF line ends: the Windows program reads engine.in in
     // text mode and writes engine.out in binary mode.
@@ -464,7 +440,7 @@ TEST_F(Win32Program, StartsPlaysTheShowWithMusicAnswersRequestsAndEndsWithLA) {
 TEST_F(Win32Program, EscapeEndsTheShow) {
     engine_process engine;
     ASSERT_TRUE(win32_start(engine, run.wine_dir + "/mci-trace-escape.txt"));
-    ASSERT_TRUE(each_frame_until(engine, [] { return lit_share() > 0.1; })) << engine.output;
+    ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
     // The program polls the key's state once a frame: the key stays down until it ends.
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
@@ -497,7 +473,7 @@ TEST_F(Win32Program, DeviceNamesAreMissingFilesAndLAStillEndsTheProgram) {
     const std::string trace_path = run.wine_dir + "/mci-trace-devices.txt";
     engine_process engine;
     ASSERT_TRUE(win32_start(engine, trace_path));
-    ASSERT_TRUE(each_frame_until(engine, [] { return lit_share() > 0.1; })) << engine.output;
+    ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
 
     // Two models at one point: they touch as long as slot 721 keeps its model.
     for (const char* request : {"BA\r\n..\\DATA\\glm\\meteor.glm\r\n720\r\n", "BA\r\nmeteor.glm\r\n721\r\n",
@@ -554,55 +530,10 @@ TEST_F(Win32Program, DeviceNamesAreMissingFilesAndLAStillEndsTheProgram) {
     EXPECT_EQ(engine.output.substr(tail), shutdown_lines);
 }
 
-namespace {
-
-// The text of a window's name property in whatever encoding it carries; empty when the
-// window has none.
-std::string window_property_text(Display* display, Window window, const char* property) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string text;
-    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 1024, False,
-                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
-        data && format == 8)
-        text.assign(reinterpret_cast<const char*>(data), count);
-    if (data) XFree(data);
-    return text;
-}
-
-// The program's top-level X window on this test's server (no window manager puts it
-// anywhere else): the one whose title holds `title`; 0 when there is none.
-Window window_titled(Display* display, const char* title) {
-    Window root = 0, parent = 0, found = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && !found; ++i)
-        for (const char* property : {"_NET_WM_NAME", "WM_NAME"})
-            if (window_property_text(display, children[i], property).find(title) != std::string::npos)
-                found = children[i];
-    if (children) XFree(children);
-    return found;
-}
-
-// What a window manager sends when the user closes a window; Wine turns it into the
-// window's WM_CLOSE. Closing the connection waits until the server has taken it.
-bool window_manager_close(const char* title) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return false;
-    const Window window = window_titled(display, title);
-    XCloseDisplay(display);
-    return window && x11_send_window_close(window);
-}
-
-}  // namespace
-
-// A window manager's close of the window during the show ends the program as Escape
-// does: status 0 and the closing lines, the MCI device of the show music closed first.
-// And Escape still ends it while, after "KA 0", it draws nothing and waits for a request
-// that never comes.
+// A window manager's close of the window ends the program as Escape does: status 0 and
+// the closing lines, the MCI device of the show music closed first. So do the close and
+// Escape while, after "KA 0", the program draws nothing and waits for a request that
+// never comes: the wait pumps the window's messages.
 TEST_F(Win32Program, WindowCloseAndEscapeInTheRequestWaitEndTheShow) {
     enum class ending { window_close, escape };
     const struct {
@@ -611,19 +542,29 @@ TEST_F(Win32Program, WindowCloseAndEscapeInTheRequestWaitEndTheShow) {
         ending end;
     } cases[] = {
         {"window close during the show", false, ending::window_close},
+        {"window close while waiting for a request", true, ending::window_close},
         {"Escape while waiting for a request", true, ending::escape},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         engine_process engine;
         ASSERT_TRUE(win32_start(engine, run.wine_dir + "/mci-trace-close.txt"));
-        ASSERT_TRUE(each_frame_until(engine, [] { return lit_share() > 0.1; })) << engine.output;
+        ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
         if (c.waiting) {
+            // A white layer over the whole screen, on top of every other, is taken with
+            // the frame after KA and drawn in it; once the screen shows it, the frame
+            // after, which waits before it draws or swaps, has begun, and only the
+            // wait can take what comes now.
             ASSERT_TRUE(request_send(engine, "KA\r\n0\r\n")) << engine.output;
+            ASSERT_LT(window_white_share(engine_window_title), 0.5) << "the show is white already";
+            ASSERT_TRUE(request_send(engine, "EA\r\n1023\r\n0\r\n0\r\n1\r\n1\r\nfeher.tga\r\n1\r\n1\r\n1\r\n1\r\n"))
+                << engine.output;
+            ASSERT_TRUE(engine.wait_until([] { return window_white_share(engine_window_title) > 0.99; },
+                                          "the white layer did not come to the screen"));
         }
         int status = -1;
         if (c.end == ending::window_close) {
-            ASSERT_TRUE(window_manager_close("Grafikusan")) << "no window of the program";
+            ASSERT_TRUE(x11_close_window_titled(engine_window_title)) << "no window of the program";
             status = engine.wait_exit();
         } else {
             // The key stays down until the program ends, as in a frame's poll.
@@ -670,7 +611,7 @@ TEST_F(Win32Program, GrowingAndKernelFilesAreReadToTheirLengthAtTheOpen) {
     const std::string trace_path = run.wine_dir + "/mci-trace-kernel-files.txt";
     engine_process engine;
     ASSERT_TRUE(win32_start(engine, trace_path));
-    ASSERT_TRUE(each_frame_until(engine, [] { return lit_share() > 0.1; })) << engine.output;
+    ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
     for (const char* request : {"BA\r\nmeteor.glm\r\n730\r\n", "BA\r\nmeteor.glm\r\n731\r\n",
                                 "MA\r\n730\r\n3\r\n0\r\n3\r\n", "MA\r\n731\r\n3\r\n0\r\n3\r\n"})
         ASSERT_TRUE(request_send(engine, request)) << request;

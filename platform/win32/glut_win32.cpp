@@ -621,6 +621,8 @@ void glutSwapBuffers() {
     messages_pump(false);
 }
 
+void glutMessagesPump() { messages_pump(false); }
+
 void glutPostRedisplay() { state.redisplay = true; }
 
 int glutGet(GLenum query) {

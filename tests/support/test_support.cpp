@@ -7,6 +7,7 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 // clang-format on
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -205,6 +207,21 @@ bool engine_process::wait_for_file_gone(const std::string& path) {
     return !fs::exists(file);
 }
 
+bool engine_process::wait_until(const std::function<bool()>& check, const std::string& what) {
+    const auto deadline = wait_deadline();
+    while (!check()) {
+        if (out_fd < 0) return false;
+        if (wait_milliseconds_left(deadline) == 0) {
+            wait_expired(this, what);
+            return false;
+        }
+        pollfd p = {out_fd, POLLIN, 0};
+        const int ready = poll(&p, 1, 20);
+        if (ready > 0) output_read(this);
+    }
+    return true;
+}
+
 int engine_process::wait_exit() {
     const auto deadline = wait_deadline();
     // The pipe ends when the program does; reading it to the end also keeps the program
@@ -278,6 +295,98 @@ bool x11_send_window_close(unsigned long window) {
     const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
     XCloseDisplay(display);
     return sent != 0;
+}
+
+namespace {
+
+// The text of a window's name property in whatever encoding it carries; empty when the
+// window has none.
+std::string window_property_text(Display* display, Window window, const char* property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 1024, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        data && format == 8)
+        text.assign(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+    return text;
+}
+
+Window window_titled(Display* display, const char* title) {
+    Window root = 0, parent = 0, found = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i)
+        for (const char* property : {"_NET_WM_NAME", "WM_NAME"})
+            if (window_property_text(display, children[i], property).find(title) != std::string::npos)
+                found = children[i];
+    if (children) XFree(children);
+    return found;
+}
+
+}  // namespace
+
+bool x11_close_window_titled(const char* title) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const Window window = window_titled(display, title);
+    XCloseDisplay(display);
+    return window && x11_send_window_close(window);
+}
+
+namespace {
+
+// The share of sampled pixels in the middle half of the window whose title holds
+// `title` for which `counts` holds; 0 when there is no such window.
+double window_share(const char* title, bool (*counts)(int r, int g, int b)) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 0;
+    const int screen = DefaultScreen(display);
+    const int width = DisplayWidth(display, screen), height = DisplayHeight(display, screen);
+    // The window's middle half in screen coordinates, within the screen: a frame that
+    // Wine draws around the picture stays outside it.
+    const Window window = window_titled(display, title);
+    XWindowAttributes attributes;
+    int x0 = 0, y0 = 0;
+    Window child = 0;
+    int lit = 0, total = 0;
+    if (window && XGetWindowAttributes(display, window, &attributes) &&
+        XTranslateCoordinates(display, window, RootWindow(display, screen), 0, 0, &x0, &y0, &child)) {
+        const int left = std::max(0, x0 + attributes.width / 4), top = std::max(0, y0 + attributes.height / 4);
+        const int right = std::min(width, x0 + attributes.width * 3 / 4);
+        const int bottom = std::min(height, y0 + attributes.height * 3 / 4);
+        XImage* image = right > left && bottom > top
+                            ? XGetImage(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
+                                        static_cast<unsigned>(height), AllPlanes, ZPixmap)
+                            : nullptr;
+        if (image) {
+            for (int y = top; y < bottom; y += 8)
+                for (int x = left; x < right; x += 8) {
+                    const unsigned long pixel = XGetPixel(image, x, y);
+                    const int r = static_cast<int>((pixel >> 16) & 0xFF), g = static_cast<int>((pixel >> 8) & 0xFF),
+                              b = static_cast<int>(pixel & 0xFF);
+                    lit += counts(r, g, b) ? 1 : 0;
+                    ++total;
+                }
+            XDestroyImage(image);
+        }
+    }
+    XCloseDisplay(display);
+    return total ? double(lit) / total : 0;
+}
+
+}  // namespace
+
+double window_lit_share(const char* title) {
+    return window_share(title, [](int r, int g, int b) { return r + g + b > 60; });
+}
+
+double window_white_share(const char* title) {
+    return window_share(title, [](int r, int g, int b) { return r >= 0xF0 && g >= 0xF0 && b >= 0xF0; });
 }
 
 void gl_context_open(int width, int height) {

@@ -54,6 +54,10 @@ struct engine_process {
     // Waits until the file at `path` no longer exists (true), reading output meanwhile;
     // false when the output ends while the file is still there.
     bool wait_for_file_gone(const std::string& path);
+    // Looks at `check` (a state outside the program, such as the screen) each time output
+    // comes and at least every 20 ms until it holds (true) or the output has ended
+    // (false); `what` names the state when the deadline passes.
+    bool wait_until(const std::function<bool()>& check, const std::string& what);
     // Reads the output to its end and waits for the exit; the exit status, or -1 for a
     // signal.
     int wait_exit();
@@ -76,10 +80,22 @@ std::string query_answer(engine_process& engine, const std::string& bin, const s
 
 // Sends one key press and release to the X server of $DISPLAY through XTEST.
 bool x11_send_key(const char* keysym_name);
+// The start of the title of the programs' window, the same in every encoding.
+inline constexpr const char* engine_window_title = "Grafikusan";
+
 // Sends the window `window` of $DISPLAY what a window manager sends when the user closes
 // it (WM_PROTOCOLS, WM_DELETE_WINDOW). Closing the connection waits until the server has
 // taken it.
 bool x11_send_window_close(unsigned long window);
+// The same to the top-level window of $DISPLAY whose title holds `title` (no window
+// manager runs on the tests' servers, so the program's window is a child of the root);
+// false when there is none.
+bool x11_close_window_titled(const char* title);
+// The share of sampled pixels in the middle half of that window (found by its title as
+// there) that are not near black; 0 when there is no such window.
+double window_lit_share(const char* title);
+// The same for pixels that are white or nearly so.
+double window_white_share(const char* title);
 
 // A GLUT window with a current context for GL tests; created once per process.
 void gl_context_open(int width = 256, int height = 256);

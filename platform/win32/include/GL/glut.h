@@ -117,6 +117,10 @@ void glutForceJoystickFunc();
 // The window close the system asks for (WM_CLOSE), delivered after the message pump
 // that received it.
 void glutCloseFunc(void (*callback)());
+// One pump of the window's waiting messages, as a buffer swap runs it (keyboard and
+// mouse messages stay queued), then a close it received: for a program that waits
+// without drawing and without giving control back to the main loop.
+void glutMessagesPump();
 void glutSetOption(GLenum option, int value);
 void glutMainLoop();
 
