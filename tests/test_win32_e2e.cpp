@@ -263,6 +263,22 @@ const std::string shutdown_lines = "g_Int: " + cp852("Ablakok bezárása...") + 
                                    cp852("Tárolók felszabadítása...") + crlf("\ne_Int: ") +
                                    cp852("Program lezárása...") + crlf("\n");
 
+// The end of a console as long as the closing lines, to hold against them.
+std::string console_tail(const std::string& output) {
+    return output.substr(output.size() < shutdown_lines.size() ? 0 : output.size() - shutdown_lines.size());
+}
+
+// LA, written in place as the program leaves it, ends the program with status 0 and the
+// closing lines.
+void la_ends_the_program(engine_process& engine) {
+    FILE* f = std::fopen(run.tree->path("bin/engine.in").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("LA\r\n", f);
+    std::fclose(f);
+    EXPECT_EQ(engine.wait_exit(), 0);
+    EXPECT_EQ(console_tail(engine.output), shutdown_lines);
+}
+
 // Where the fragments end, each found after the one before; npos when one is missing
 // (`failed` names it).
 size_t fragments_end(const std::string& output, const std::vector<std::string>& fragments, std::string* failed) {
@@ -328,17 +344,31 @@ size_t audio_size() {
     return failed ? 0 : static_cast<size_t>(size);
 }
 
-// Writes a request so that it is complete when it first exists as engine.in, then waits
-// until the engine has taken it (false when the program ended first).
+// A request to the program in this run's tree, taken (false when the program ended
+// first).
 bool request_send(engine_process& engine, const std::string& text) {
-    const std::string in = run.tree->path("bin/engine.in");
-    const std::string tmp = in + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    if (std::rename(tmp.c_str(), in.c_str()) != 0) return false;
-    return engine.wait_for_file_gone(in);
+    return ::request_send(engine, run.tree->bin(), text);
+}
+
+// The answer of a question request, read once the program has taken it.
+std::string answer_of(engine_process& engine, const std::string& question) {
+    if (!request_send(engine, question)) return "ended";
+    return file_read(run.tree->path("bin/engine.out"));
+}
+
+// Each request is taken as one that changes nothing: after it the two models that the
+// question `touching` (TA) asks about still touch, and a distance question is answered
+// right.
+void each_request_changes_nothing(engine_process& engine, const std::vector<std::string>& requests,
+                                  const std::string& touching) {
+    int step = 1;
+    for (const std::string& request : requests) {
+        SCOPED_TRACE(request);
+        ASSERT_TRUE(request_send(engine, request)) << engine.output;
+        EXPECT_EQ(answer_of(engine, touching), "1\n");
+        const std::string distance = std::to_string(step++);
+        EXPECT_EQ(answer_of(engine, "DB\r\n0\r\n0\r\n0\r\n" + distance + "\r\n0\r\n0\r\n"), distance + ".000000\n");
+    }
 }
 
 // The program takes at most one request per frame, at the frame's start: once a request
@@ -427,14 +457,8 @@ TEST_F(Win32Program, StartsPlaysTheShowWithMusicAnswersRequestsAndEndsWithLA) {
     EXPECT_FALSE(run.tree->exists("DATA/glm/proba gomb.glm.gz"));
 
     // LA ends the program with status 0 and leaves its request in place.
-    FILE* f = std::fopen(run.tree->path("bin/engine.in").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs("LA\r\n", f);
-    std::fclose(f);
-    EXPECT_EQ(engine.wait_exit(), 0);
+    la_ends_the_program(engine);
     EXPECT_EQ(file_read(run.tree->path("bin/engine.in")), "LA\r\n");
-    const size_t tail = engine.output.size() < shutdown_lines.size() ? 0 : engine.output.size() - shutdown_lines.size();
-    EXPECT_EQ(engine.output.substr(tail), shutdown_lines);
 }
 
 TEST_F(Win32Program, EscapeEndsTheShow) {
@@ -452,8 +476,7 @@ TEST_F(Win32Program, EscapeEndsTheShow) {
     XFlush(display);
     XCloseDisplay(display);
     EXPECT_EQ(status, 0);
-    const size_t tail = engine.output.size() < shutdown_lines.size() ? 0 : engine.output.size() - shutdown_lines.size();
-    EXPECT_EQ(engine.output.substr(tail), shutdown_lines);
+    EXPECT_EQ(console_tail(engine.output), shutdown_lines);
 }
 
 // Names the Windows program must never open as data: the reserved device names (a
@@ -479,55 +502,39 @@ TEST_F(Win32Program, DeviceNamesAreMissingFilesAndLAStillEndsTheProgram) {
     for (const char* request : {"BA\r\n..\\DATA\\glm\\meteor.glm\r\n720\r\n", "BA\r\nmeteor.glm\r\n721\r\n",
                                 "MA\r\n720\r\n3\r\n0\r\n3\r\n", "MA\r\n721\r\n3\r\n0\r\n3\r\n"})
         ASSERT_TRUE(request_send(engine, request)) << request;
-    const auto touching = [&](const char* other) {
-        if (!request_send(engine, std::string("TA\r\n720\r\n") + other + "\r\n")) return std::string("ended");
-        return file_read(run.tree->path("bin/engine.out"));
-    };
-    ASSERT_EQ(touching("721"), "1\n");
+    const std::string touching = "TA\r\n720\r\n721\r\n";
+    ASSERT_EQ(answer_of(engine, touching), "1\n");
 
-    const char* const requests[] = {
-        "BA\r\nCOM1\r\n721\r\n",
-        "BA\r\nAUX\r\n721\r\n",
-        "BA\r\nCOM1.glm\r\n721\r\n",
-        "BA\r\n..\\DATA\\glm\\COM1.glm\r\n721\r\n",
-        "BA\r\ncom1 .glm\r\n721\r\n",
-        "BA\r\nZ:\\dev\\zero\r\n721\r\n",
-        "BA\r\nZ:\\dev\\urandom\r\n721\r\n",
-        "OC\r\nCOM1\r\n",
-        "OC\r\nAUX\r\n",
-        "OC\r\nCOM1.tga\r\n",
-        "OC\r\nZ:\\dev\\zero\r\n",
-        "OC\r\nZ:\\dev\\urandom\r\n",
-        "DA\r\nCOM1.mp3\r\n1\r\n",
-        "DA\r\n..\\DATA\\aud\\aux.wav\r\n1\r\n",
-    };
-    int step = 1;
-    for (const char* request : requests) {
-        SCOPED_TRACE(request);
-        ASSERT_TRUE(request_send(engine, request)) << engine.output;
-        EXPECT_EQ(touching("721"), "1\n");
-        const std::string distance = std::to_string(step++);
-        ASSERT_TRUE(request_send(engine, "DB\r\n0\r\n0\r\n0\r\n" + distance + "\r\n0\r\n0\r\n"));
-        EXPECT_EQ(file_read(run.tree->path("bin/engine.out")), distance + ".000000\n");
-    }
+    each_request_changes_nothing(engine,
+                                 {
+                                     "BA\r\nCOM1\r\n721\r\n",
+                                     "BA\r\nAUX\r\n721\r\n",
+                                     "BA\r\nCOM1.glm\r\n721\r\n",
+                                     "BA\r\n..\\DATA\\glm\\COM1.glm\r\n721\r\n",
+                                     "BA\r\ncom1 .glm\r\n721\r\n",
+                                     "BA\r\nZ:\\dev\\zero\r\n721\r\n",
+                                     "BA\r\nZ:\\dev\\urandom\r\n721\r\n",
+                                     "OC\r\nCOM1\r\n",
+                                     "OC\r\nAUX\r\n",
+                                     "OC\r\nCOM1.tga\r\n",
+                                     "OC\r\nZ:\\dev\\zero\r\n",
+                                     "OC\r\nZ:\\dev\\urandom\r\n",
+                                     "DA\r\nCOM1.mp3\r\n1\r\n",
+                                     "DA\r\n..\\DATA\\aud\\aux.wav\r\n1\r\n",
+                                 },
+                                 touching);
 
     // The model with device names in its texture lines loads and stands at the point.
     ASSERT_TRUE(request_send(engine, "BA\r\ncom_texture.glm\r\n722\r\n"));
     ASSERT_TRUE(request_send(engine, "MA\r\n722\r\n3\r\n0\r\n3\r\n"));
-    EXPECT_EQ(touching("722"), "1\n");
+    EXPECT_EQ(answer_of(engine, "TA\r\n720\r\n722\r\n"), "1\n");
 
     // MCI heard of no device: nothing named COM1 or aux was opened.
     const std::string trace = file_read(trace_path);
     EXPECT_EQ(mci_call_find(trace, {"open ", "COM1"}).at, std::string::npos);
     EXPECT_EQ(mci_call_find(trace, {"open ", "aux.wav"}).at, std::string::npos);
 
-    FILE* f = std::fopen(run.tree->path("bin/engine.in").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs("LA\r\n", f);
-    std::fclose(f);
-    EXPECT_EQ(engine.wait_exit(), 0);
-    const size_t tail = engine.output.size() < shutdown_lines.size() ? 0 : engine.output.size() - shutdown_lines.size();
-    EXPECT_EQ(engine.output.substr(tail), shutdown_lines);
+    la_ends_the_program(engine);
 }
 
 // A window manager's close of the window ends the program as Escape does: status 0 and
@@ -579,21 +586,9 @@ TEST_F(Win32Program, WindowCloseAndEscapeInTheRequestWaitEndTheShow) {
             XCloseDisplay(display);
         }
         EXPECT_EQ(status, 0);
-        const size_t tail =
-            engine.output.size() < shutdown_lines.size() ? 0 : engine.output.size() - shutdown_lines.size();
-        EXPECT_EQ(engine.output.substr(tail), shutdown_lines);
+        EXPECT_EQ(console_tail(engine.output), shutdown_lines);
     }
 }
-
-namespace {
-
-// The answer of a question request, read once the program has taken it.
-std::string answer_of(engine_process& engine, const std::string& question) {
-    if (!request_send(engine, question)) return "ended";
-    return file_read(run.tree->path("bin/engine.out"));
-}
-
-}  // namespace
 
 // Data files read no further than their length at the open: a model that another
 // program is still lengthening loads as it was when the program opened it, and Wine's
@@ -638,24 +633,11 @@ TEST_F(Win32Program, GrowingAndKernelFilesAreReadToTheirLengthAtTheOpen) {
         requests.push_back("OC\r\n" + name + "\r\n");
         requests.push_back("DA\r\n" + name + "\r\n1\r\n");
     }
-    int step = 1;
-    for (const std::string& request : requests) {
-        SCOPED_TRACE(request);
-        ASSERT_TRUE(request_send(engine, request)) << engine.output;
-        EXPECT_EQ(answer_of(engine, touching), "1\n");
-        const std::string distance = std::to_string(step++);
-        EXPECT_EQ(answer_of(engine, "DB\r\n0\r\n0\r\n0\r\n" + distance + "\r\n0\r\n0\r\n"), distance + ".000000\n");
-    }
+    each_request_changes_nothing(engine, requests, touching);
     EXPECT_TRUE(writer.running());
 
     const std::string trace = file_read(trace_path);
     EXPECT_EQ(mci_call_find(trace, {"open ", "proc"}).at, std::string::npos);
 
-    FILE* f = std::fopen(run.tree->path("bin/engine.in").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs("LA\r\n", f);
-    std::fclose(f);
-    EXPECT_EQ(engine.wait_exit(), 0);
-    const size_t tail = engine.output.size() < shutdown_lines.size() ? 0 : engine.output.size() - shutdown_lines.size();
-    EXPECT_EQ(engine.output.substr(tail), shutdown_lines);
+    la_ends_the_program(engine);
 }
