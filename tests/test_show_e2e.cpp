@@ -160,7 +160,6 @@ TEST(ShowEndToEnd, EscapeAndTheWindowCloseEndTheShow) {
     ASSERT_EQ(data_tree_write(tree.root, DATA_TREE_SHADER_SOURCE_DIR), 0);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     const std::string bin = tree.bin();
-    const auto white = [](int r, int g, int b) { return r >= 0xF0 && g >= 0xF0 && b >= 0xF0; };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         engine_process engine;
@@ -169,14 +168,7 @@ TEST(ShowEndToEnd, EscapeAndTheWindowCloseEndTheShow) {
         ASSERT_TRUE(loading_finished(engine, bin)) << engine.output;
         ASSERT_TRUE(screen_until(engine, bin, picture_has_content));
         if (c.waiting) {
-            // A white layer over the whole screen, on top of every other, is taken with
-            // the frame after KA and drawn in it; once the screen shows it, the frame
-            // after, which waits before it draws, has begun.
-            ASSERT_TRUE(request_send(engine, bin, "KA\n0\n"));
-            ASSERT_LT(window_share(screen_now(), white), 0.5) << "the show is white already";
-            ASSERT_TRUE(request_send(engine, bin, "EA\n1023\n0\n0\n1\n1\nfeher.tga\n1\n1\n1\n1\n"));
-            ASSERT_TRUE(engine.wait_until([&] { return window_share(screen_now(), white) > 0.99; },
-                                          "the white layer did not come to the screen"));
+            ASSERT_NO_FATAL_FAILURE(request_wait_shown(engine, bin, "\n"));
         }
         if (c.end == ending::escape) {
             ASSERT_TRUE(x11_send_key("Escape"));

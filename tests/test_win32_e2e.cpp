@@ -268,6 +268,21 @@ std::string console_tail(const std::string& output) {
     return output.substr(output.size() < shutdown_lines.size() ? 0 : output.size() - shutdown_lines.size());
 }
 
+// Escape held down until the program ends, since it polls the key's state once a frame
+// and in its request wait; the program's exit status (-1 without a display).
+int escape_held_until_exit(engine_process& engine) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return -1;
+    const KeyCode escape = XKeysymToKeycode(display, XStringToKeysym("Escape"));
+    XTestFakeKeyEvent(display, escape, True, 0);
+    XFlush(display);
+    const int status = engine.wait_exit();
+    XTestFakeKeyEvent(display, escape, False, 0);
+    XFlush(display);
+    XCloseDisplay(display);
+    return status;
+}
+
 // LA, written in place as the program leaves it, ends the program with status 0 and the
 // closing lines.
 void la_ends_the_program(engine_process& engine) {
@@ -465,17 +480,7 @@ TEST_F(Win32Program, EscapeEndsTheShow) {
     engine_process engine;
     ASSERT_TRUE(win32_start(engine, run.wine_dir + "/mci-trace-escape.txt"));
     ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
-    // The program polls the key's state once a frame: the key stays down until it ends.
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    const KeyCode escape = XKeysymToKeycode(display, XStringToKeysym("Escape"));
-    XTestFakeKeyEvent(display, escape, True, 0);
-    XFlush(display);
-    const int status = engine.wait_exit();
-    XTestFakeKeyEvent(display, escape, False, 0);
-    XFlush(display);
-    XCloseDisplay(display);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(escape_held_until_exit(engine), 0);
     EXPECT_EQ(console_tail(engine.output), shutdown_lines);
 }
 
@@ -558,32 +563,14 @@ TEST_F(Win32Program, WindowCloseAndEscapeInTheRequestWaitEndTheShow) {
         ASSERT_TRUE(win32_start(engine, run.wine_dir + "/mci-trace-close.txt"));
         ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
         if (c.waiting) {
-            // A white layer over the whole screen, on top of every other, is taken with
-            // the frame after KA and drawn in it; once the screen shows it, the frame
-            // after, which waits before it draws or swaps, has begun, and only the
-            // wait can take what comes now.
-            ASSERT_TRUE(request_send(engine, "KA\r\n0\r\n")) << engine.output;
-            ASSERT_LT(window_white_share(engine_window_title), 0.5) << "the show is white already";
-            ASSERT_TRUE(request_send(engine, "EA\r\n1023\r\n0\r\n0\r\n1\r\n1\r\nfeher.tga\r\n1\r\n1\r\n1\r\n1\r\n"))
-                << engine.output;
-            ASSERT_TRUE(engine.wait_until([] { return window_white_share(engine_window_title) > 0.99; },
-                                          "the white layer did not come to the screen"));
+            ASSERT_NO_FATAL_FAILURE(request_wait_shown(engine, run.tree->bin(), "\r\n"));
         }
         int status = -1;
         if (c.end == ending::window_close) {
             ASSERT_TRUE(x11_close_window_titled(engine_window_title)) << "no window of the program";
             status = engine.wait_exit();
         } else {
-            // The key stays down until the program ends, as in a frame's poll.
-            Display* display = XOpenDisplay(nullptr);
-            ASSERT_NE(display, nullptr);
-            const KeyCode escape = XKeysymToKeycode(display, XStringToKeysym("Escape"));
-            XTestFakeKeyEvent(display, escape, True, 0);
-            XFlush(display);
-            status = engine.wait_exit();
-            XTestFakeKeyEvent(display, escape, False, 0);
-            XFlush(display);
-            XCloseDisplay(display);
+            status = escape_held_until_exit(engine);
         }
         EXPECT_EQ(status, 0);
         EXPECT_EQ(console_tail(engine.output), shutdown_lines);

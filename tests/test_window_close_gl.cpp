@@ -18,22 +18,6 @@
 
 namespace {
 
-// A client message to `window` of the current GL connection, sent through a connection
-// of its own as a window manager would; false when it could not be sent.
-bool client_message_send(Window window, const char* type, const char* first) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return false;
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, type, False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, first, False));
-    const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
-    XCloseDisplay(display);
-    return sent != 0;
-}
-
 // The state the program is in once its window is open.
 void program_window_open() {
     gl_context_open(64, 64);
@@ -82,7 +66,7 @@ TEST(WindowCloseGl, OtherMessagesEndNothingAndLeaveNoQueue) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // Many at once, as a connection that no one reads would pile them up.
-        for (int i = 0; i < 200; ++i) ASSERT_TRUE(client_message_send(c.to, c.type, c.first));
+        for (int i = 0; i < 200; ++i) ASSERT_TRUE(x11_send_client_message(c.to, c.type, c.first));
         XSync(display, False);
         ASSERT_GT(XEventsQueued(display, QueuedAlready), 0);
         keys_poll();

@@ -59,11 +59,9 @@ struct glut_state {
     DWORD joystick_last_ms;
     bool joystick_present;
     bool close_pending;         // the system asked the window to close (WM_CLOSE)
-    int close_action;           // GLUT_ACTION_ON_WINDOW_CLOSE
 };
 
-glut_state state = {false, 0, 0, 300, 300, 1, {}, {}, false, false, 0, {}, false, 0, 0, false,
-                    false, GLUT_ACTION_EXIT};
+glut_state state = {false, 0, 0, 300, 300, 1, {}, {}, false, false, 0, {}, false, 0, 0, false, false};
 
 const char* const window_class_name = "engine_glut_window";
 
@@ -445,16 +443,13 @@ void window_close() {
 // A close the system asked for during the last pump, handed to the program outside
 // the window procedure and outside any message dispatch: its close callback (the
 // engine's ends the program and does not come back), then, should the callback return
-// or be missing, what GLUT_ACTION_ON_WINDOW_CLOSE asks for, as freeglut does.
+// or be missing, the end of the program, as with GLUT.
 void window_close_deliver() {
     if (!state.close_pending) return;
     state.close_pending = false;
     if (state.callbacks.close) state.callbacks.close();
-    if (state.close_action == GLUT_ACTION_EXIT) {
-        if (state.display_changed) ChangeDisplaySettingsA(nullptr, 0);
-        exit(0);
-    }
-    glutDestroyWindow(state.window.id);
+    if (state.display_changed) ChangeDisplaySettingsA(nullptr, 0);
+    exit(0);
 }
 
 // Handles the waiting messages. Without input_too, keyboard and mouse messages stay
@@ -708,12 +703,6 @@ void glutJoystickFunc(void (*callback)(unsigned int, int, int, int), int poll_in
 void glutForceJoystickFunc() { joystick_poll(); }
 
 void glutCloseFunc(void (*callback)()) { state.callbacks.close = callback; }
-
-void glutSetOption(GLenum option, int value) {
-    if (option == GLUT_ACTION_ON_WINDOW_CLOSE &&
-        (value == GLUT_ACTION_EXIT || value == GLUT_ACTION_CONTINUE_EXECUTION))
-        state.close_action = value;
-}
 
 void glutMainLoop() {
     for (;;) {

@@ -91,7 +91,7 @@ int answer_file_write(const command_answer* answer);
 // Handles at most one request: returns 1 after "AA" and on every 51st call that ends in
 // poll mode, 0 otherwise; does not return after "LA". In wait mode it blocks, sleeping
 // between looks, until a request exists; between looks it runs a frame's key step, so
-// Escape (and q on Linux) still ends the program.
+// Escape (and q on Linux) and a window close still end the program.
 int command_file_poll();
 
 // The interface's own commands: "AA" returns at once, "KA" switches poll and wait mode,

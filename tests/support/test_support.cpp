@@ -215,9 +215,8 @@ bool engine_process::wait_until(const std::function<bool()>& check, const std::s
             wait_expired(this, what);
             return false;
         }
-        pollfd p = {out_fd, POLLIN, 0};
-        const int ready = poll(&p, 1, 20);
-        if (ready > 0) output_read(this);
+        // A look at least every 20 ms, and at once when output comes.
+        output_or_event(this, -1, std::min(deadline, wait_clock::now() + std::chrono::milliseconds(20)), nullptr);
     }
     return true;
 }
@@ -282,19 +281,23 @@ bool x11_send_key(const char* keysym_name) {
     return sent;
 }
 
-bool x11_send_window_close(unsigned long window) {
+bool x11_send_client_message(unsigned long window, const char* type, const char* first) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
     XEvent event = {};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.message_type = XInternAtom(display, type, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, first, False));
     event.xclient.data.l[1] = CurrentTime;
     const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
     XCloseDisplay(display);
     return sent != 0;
+}
+
+bool x11_send_window_close(unsigned long window) {
+    return x11_send_client_message(window, "WM_PROTOCOLS", "WM_DELETE_WINDOW");
 }
 
 namespace {
@@ -387,6 +390,20 @@ double window_lit_share(const char* title) {
 
 double window_white_share(const char* title) {
     return window_share(title, [](int r, int g, int b) { return r >= 0xF0 && g >= 0xF0 && b >= 0xF0; });
+}
+
+void request_wait_shown(engine_process& engine, const std::string& bin, const std::string& line_end) {
+    const auto request = [&](std::initializer_list<const char*> lines) {
+        std::string text;
+        for (const char* line : lines) text += line + line_end;
+        return text;
+    };
+    ASSERT_TRUE(request_send(engine, bin, request({"KA", "0"}))) << engine.output;
+    ASSERT_LT(window_white_share(engine_window_title), 0.5) << "the show is white already";
+    ASSERT_TRUE(request_send(engine, bin, request({"EA", "1023", "0", "0", "1", "1", "feher.tga", "1", "1", "1", "1"})))
+        << engine.output;
+    ASSERT_TRUE(engine.wait_until([] { return window_white_share(engine_window_title) > 0.99; },
+                                  "the white layer did not come to the screen"));
 }
 
 void gl_context_open(int width, int height) {

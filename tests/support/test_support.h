@@ -87,6 +87,9 @@ inline constexpr const char* engine_window_title = "Grafikusan";
 // it (WM_PROTOCOLS, WM_DELETE_WINDOW). Closing the connection waits until the server has
 // taken it.
 bool x11_send_window_close(unsigned long window);
+// Sends the window `window` of $DISPLAY a client message of the atom `type` whose first
+// long is the atom `first`, as another client would.
+bool x11_send_client_message(unsigned long window, const char* type, const char* first);
 // The same to the top-level window of $DISPLAY whose title holds `title` (no window
 // manager runs on the tests' servers, so the program's window is a child of the root);
 // false when there is none.
@@ -96,6 +99,14 @@ bool x11_close_window_titled(const char* title);
 double window_lit_share(const char* title);
 // The same for pixels that are white or nearly so.
 double window_white_share(const char* title);
+
+// Tells the program steered through `bin` to wait for the next request (KA 0) and makes
+// sure its wait has begun. A white layer over its whole window, on top of every other
+// (feher.tga of the generated tree), is taken with the frame after KA and drawn in it;
+// once the window shows it, the frame after, which waits before it draws or swaps, has
+// begun, and only the wait can take what comes now. `line_end` is "\n", or "\r\n" for
+// the Windows program. A failed step fails the running case (ASSERT_NO_FATAL_FAILURE).
+void request_wait_shown(engine_process& engine, const std::string& bin, const std::string& line_end);
 
 // A GLUT window with a current context for GL tests; created once per process.
 void gl_context_open(int width = 256, int height = 256);

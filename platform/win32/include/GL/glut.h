@@ -62,12 +62,6 @@
 #define GLUT_GAME_MODE_REFRESH_RATE 0x0005
 #define GLUT_GAME_MODE_DISPLAY_CHANGED 0x0006
 
-// glutSetOption: what follows a window close once the close callback returns, the
-// end of the program (the default) or the window closed and the program going on.
-#define GLUT_ACTION_ON_WINDOW_CLOSE 0x01F9
-#define GLUT_ACTION_EXIT 0
-#define GLUT_ACTION_CONTINUE_EXECUTION 2
-
 // Cursors.
 #define GLUT_CURSOR_LEFT_ARROW 0x0001
 #define GLUT_CURSOR_INHERIT 0x0064
@@ -121,7 +115,6 @@ void glutCloseFunc(void (*callback)());
 // mouse messages stay queued), then a close it received: for a program that waits
 // without drawing and without giving control back to the main loop.
 void glutMessagesPump();
-void glutSetOption(GLenum option, int value);
 void glutMainLoop();
 
 // Bitmap text at the current raster position.
