@@ -8,7 +8,9 @@
 
 #include <sys/stat.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -23,7 +25,7 @@ int text_cursor = 0;
 
 namespace {
 
-constexpr int path_size = unpacked_name_size + 16;  // a listed name plus ".pak" or ".gz"
+constexpr int path_size = unpacked_name_size + 32;  // a listed name plus ".~PID.gz"
 
 // "%s<suffix>" into `out`; 0 when it would not fit (a cut name would name another file).
 int path_with_suffix(char* out, size_t size, const char* name, const char* suffix) {
@@ -44,21 +46,51 @@ void unpacked_list_append(const char* name) {
     snprintf(entry, unpacked_name_size, "%s", name);
 }
 
-// Packs a raw name.pak in place: afterwards name.pak holds the gzip stream of its
-// old content. 1 on success; on failure the raw .pak is put back.
-int pak_pack_in_place(const char* name, const char* pak, const char* gz) {
-    // A stale name.gz would make gzip refuse to write, and renaming that stale file
-    // onto the .pak would throw the data away.
-    remove(gz);
-    if (rename(pak, name) != 0) return 0;
-    if (gzip_run("-9", name) != 0 || !file_exists(gz)) {
-        if (file_exists(name)) rename(name, pak);
-        remove(gz);
-        return 0;
+unsigned long process_number() {
+#ifdef _WIN32
+    return static_cast<unsigned long>(_getpid());
+#else
+    return static_cast<unsigned long>(getpid());
+#endif
+}
+
+// The names of this process's own files beside `name`: name.~PID and name.~PID.gz.
+int own_names_make(const char* name, char* own, char* own_gz, size_t size) {
+    char suffix[24];
+    snprintf(suffix, sizeof suffix, ".~%lu", process_number());
+    return path_with_suffix(own, size, name, suffix) && path_with_suffix(own_gz, size, own, ".gz");
+}
+
+// Writes the rest of the open data file into a new file of the engine's own; 1 when all
+// of it arrived. A file that could not be written whole is removed again.
+int data_file_save(data_file* in, const char* path) {
+    FILE* out = own_file_create(path);
+    if (!out) return 0;
+    static char block[65536];
+    uint64_t written = 0;
+    bool whole = true;
+    for (size_t got; whole && (got = data_file_read(in, block, sizeof block)) > 0;) {
+        whole = fwrite(block, 1, got, out) == got;
+        written += got;
     }
-    if (rename(gz, pak) != 0) return 0;
-    remove(name);
-    return 1;
+    if (own_file_close(out, written) && whole) return 1;
+    remove(path);
+    return 0;
+}
+
+// Copies the .pak into the engine's own file: `raw` when it is not a gzip stream, else
+// `packed`. 0 when it does not open, is empty, or could not be copied; otherwise 1 for a
+// raw copy and 2 for a gzip one.
+int pak_save(const char* pak, const char* raw, const char* packed) {
+    data_file file;
+    if (!data_file_open(&file, pak, "rb")) return 0;
+    unsigned char magic[2] = {0, 0};
+    const bool gzip = data_file_read(&file, magic, 2) == 2 && magic[0] == 0x1F && magic[1] == 0x8B;
+    int saved = 0;
+    if (data_file_length(&file) > 0 && data_file_seek(&file, 0) == 0)
+        saved = data_file_save(&file, gzip ? packed : raw) ? (gzip ? 2 : 1) : 0;
+    data_file_close(&file);
+    return saved;
 }
 
 char letter_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -204,7 +236,7 @@ int data_file_open(data_file* out, const char* path, const char* mode) {
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return 0;
     struct stat info;
-    FILE* file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 ? fdopen(fd, "rb") : nullptr;
+    FILE* file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, "rb") : nullptr;
     if (!file) {
         close(fd);
         return 0;
@@ -212,6 +244,36 @@ int data_file_open(data_file* out, const char* path, const char* mode) {
     out->file = file;
     out->length = static_cast<uint64_t>(info.st_size);
     return 1;
+}
+
+FILE* own_file_create(const char* path) {
+    if (!path || !path[0]) return nullptr;
+    // O_EXCL: nothing that stands under the name, a link included, is opened.
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        remove(path);
+    }
+    return file;
+}
+
+int own_file_close(FILE* file, uint64_t size) {
+    if (!file) return 0;
+    struct stat info;
+    const bool whole = fflush(file) == 0 && fstat(fileno(file), &info) == 0 &&
+                       static_cast<uint64_t>(info.st_size) == size;
+    return fclose(file) == 0 && whole ? 1 : 0;
+}
+
+int own_file_rename(const char* own, const char* target) {
+    return own && target && rename(own, target) == 0 ? 1 : 0;
+}
+
+int name_present(const char* path) {
+    struct stat info;
+    return path && lstat(path, &info) == 0 ? 1 : 0;
 }
 
 int program_run(const char* const argv[]) {
@@ -333,11 +395,9 @@ void pak_expand(const char* name) {
     if (!name || !name[0]) return;
     // The list keeps 255 characters of a name; a longer one could never be deleted again.
     if (strlen(name) >= static_cast<size_t>(unpacked_name_size)) return;
-    if (file_exists(name)) return;
-    // Whatever else stands under the name (a folder, a pipe, a device) is left alone:
-    // neither packing in place nor gzip may replace it.
-    struct stat info;
-    if (stat(name, &info) == 0 || data_name_refused(platform_native, name)) return;
+    // Whatever stands under the name (a file, a folder, a pipe, a device, a link) is
+    // left alone: the expanded file never replaces it.
+    if (name_present(name) || data_name_refused(platform_native, name)) return;
     const char* gzip = gzip_program_file(platform_native);
     if (gzip && !file_exists(gzip)) return;
     // A name the command line could not carry would be expanded by nobody; its .pak is
@@ -345,21 +405,38 @@ void pak_expand(const char* name) {
     if (platform_native == platform_windows && !program_word_acceptable(name)) return;
 
     char pak[path_size];
-    char gz[path_size];
-    if (!path_with_suffix(pak, sizeof pak, name, ".pak") || !path_with_suffix(gz, sizeof gz, name, ".gz")) return;
-    data_file file;
-    if (!data_file_open(&file, pak, "rb")) return;
-    unsigned char magic[2] = {0, 0};
-    const size_t got = data_file_read(&file, magic, 2);
-    data_file_close(&file);
-    if (got < 2 || magic[0] != 0x1F || magic[1] != 0x8B) {
-        if (!pak_pack_in_place(name, pak, gz)) return;
-    }
+    char own[path_size];
+    char own_gz[path_size];
+    if (!path_with_suffix(pak, sizeof pak, name, ".pak") || !own_names_make(name, own, own_gz, sizeof own)) return;
+    // Whatever stands under the own names was not made by this process: it is left alone.
+    if (name_present(own) || name_present(own_gz)) return;
 
+    int saved = pak_save(pak, own, own_gz);
+    if (saved == 1) {
+        // A raw .pak: gzip packs the copy into own_gz, which then takes the .pak's place,
+        // and the packed form is read again as any gzip .pak is.
+        if (gzip_run("-9", own) != 0) {
+            remove(own);  // gzip keeps its input when it fails
+            return;
+        }
+        if (!own_file_rename(own_gz, pak)) {
+            remove(own_gz);
+            return;
+        }
+        saved = pak_save(pak, own, own_gz);
+    }
+    if (saved != 2) return;
+    // gzip writes own from own_gz and deletes own_gz; on a failure it removes what it
+    // began to write and keeps its input.
+    if (gzip_run("-d", own_gz) != 0) {
+        remove(own_gz);
+        return;
+    }
+    if (!own_file_rename(own, name)) {
+        remove(own);
+        return;
+    }
     unpacked_list_append(name);
-    file_copy(pak, gz);
-    gzip_run("-d", gz);
-    remove(gz);
 }
 
 void drop_oldest_unpacked() {
@@ -405,20 +482,14 @@ int file_is_plain(const char* path) {
     return !(first == 0x1F && second == 0x8B);
 }
 
-void file_copy(const char* source, const char* target) {
-    if (!source || !target) return;
+int file_copy(const char* source, const char* target) {
+    if (!source || !target) return 0;
     data_file in;
-    if (!data_file_open(&in, source, "rb")) return;
+    if (!data_file_open(&in, source, "rb")) return 0;
     remove(target);
-    FILE* out = fopen(target, "wb");
-    if (!out) {
-        data_file_close(&in);
-        return;
-    }
-    char block[65536];
-    for (size_t got; (got = data_file_read(&in, block, sizeof block)) > 0;) fwrite(block, 1, got, out);
-    fclose(out);
+    const int copied = data_file_save(&in, target);
     data_file_close(&in);
+    return copied;
 }
 
 void file_get_line(char* buffer, int size, FILE* file) {

@@ -13,8 +13,13 @@
 // Makes sure `name` exists when a packed form name.pak does: expands it beside itself
 // and lists it in unpacked_file_list. A raw (not gzip) .pak is first packed in place.
 // Nothing is reported; a failure leaves the file missing. Only a missing name is
-// expanded, from a .pak that is a regular file: a folder, pipe or device under either
-// name stays exactly as it is. The Windows program does
+// expanded, from a .pak that is a regular file of some length: a folder, pipe or device
+// under either name stays exactly as it is. The .pak is read once, no further than its
+// length at the open, into a file of the engine's own beside it (name.~PID, see
+// own_file_create); gzip only ever works on such files, and the .pak and the name are
+// only ever replaced by renaming one onto them. So a .pak that is a link to a file
+// elsewhere loads, and that file is never changed or deleted; the packed form then
+// stands in place of the link. The Windows program does
 // nothing more when ..\DATA\engine\gzip.exe is not there, or for a name that cannot
 // be one word of a command line (see program_word_acceptable).
 void pak_expand(const char* name);
@@ -72,6 +77,22 @@ uint64_t data_file_length(const data_file* file);
 // Closes and zeroes the handle; nothing for one that is not open.
 void data_file_close(data_file* file);
 
+// Files of the engine's own, which it writes, packs and expands. They are made new, so
+// that nothing is ever written through a name that another program put there.
+//
+// Creates `path` for writing in binary when nothing at all stands under that name (a
+// symbolic link, even a broken one, included); null otherwise.
+FILE* own_file_create(const char* path);
+// Closes a file of the engine's own into which `size` bytes were written: 1 when the
+// close succeeded and the file holds exactly those bytes, else 0. The size is read back,
+// since a C runtime may report a write that found the disk full as a success.
+int own_file_close(FILE* file, uint64_t size);
+// Renames the engine's own file `own` onto `target`, replacing whatever stands under that
+// name: a symbolic link there is replaced, never the file it points to. 1 on success.
+int own_file_rename(const char* own, const char* target);
+// 1 when anything stands under the name: a file of any kind, or a link (broken ones too).
+int name_present(const char* path);
+
 // 1 if the path is a data file that opens for reading, else 0.
 int file_exists(const char* path);
 // 1 if the path is a data file that opens for reading and is not empty, else 0 (a
@@ -80,8 +101,10 @@ int file_has_data(const char* path);
 // 0 if the data file does not open or starts with the gzip magic 1F 8B, else 1.
 int file_is_plain(const char* path);
 // Replaces `target` with a byte copy of the data file `source` as long as it was when
-// opened; nothing when the source does not open.
-void file_copy(const char* source, const char* target);
+// opened. 1 when the whole copy reached the target; 0 when the source does not open
+// (the target is left as it was) or the copy could not be written whole (a full disk:
+// the target is removed rather than left cut short).
+int file_copy(const char* source, const char* target);
 
 // Reads up to `size` characters, stopping before CR, LF or NUL (which are consumed but
 // not stored) or at the end of the file, and terminates the text: `buffer` must hold
@@ -116,7 +139,7 @@ int program_command_line(const char* const argv[], char* out, size_t size);
 constexpr int gzip_word_count = 5;
 struct gzip_call {
     const char* argv[gzip_word_count + 1];
-    char path[unpacked_name_size + 16];
+    char path[unpacked_name_size + 32];  // a listed name, ".~PID.gz" and ".\\"
 };
 // Returns 0, or 1 when the path does not fit.
 int gzip_call_make(platform_form form, const char* option, const char* path, gzip_call* call);

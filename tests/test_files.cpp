@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/engine_state.h"
 #include "core/files.h"
 #include "nonregular_file_fixtures.h"
+#include "small_disk_fixture.h"
 #include "support/test_support.h"
 
 namespace {
@@ -85,7 +88,11 @@ TEST(PakExpand, GzipAndRawPaksExpandBesideThemselvesUnderAnyName) {
         pak_expand(c.name);
         EXPECT_EQ(file_read(c.name), content) << c.what;
         EXPECT_TRUE(is_gzip(std::string(c.name) + ".pak")) << c.what;
-        EXPECT_FALSE(file_exists((std::string(c.name) + ".gz").c_str())) << c.what;
+        // A .gz beside the .pak is not the engine's own: it stays exactly as it was.
+        if (c.stale_gz)
+            EXPECT_EQ(file_read(std::string(c.name) + ".gz"), "stale, not even gzip") << c.what;
+        else
+            EXPECT_FALSE(file_exists((std::string(c.name) + ".gz").c_str())) << c.what;
         ASSERT_EQ(unpacked_file_list.count, 1) << c.what;
         EXPECT_EQ(listed_last(), c.name) << c.what;
         EXPECT_FALSE(file_exists("pwned") || file_exists("pwned2")) << c.what;
@@ -98,6 +105,65 @@ TEST(PakExpand, GzipAndRawPaksExpandBesideThemselvesUnderAnyName) {
         EXPECT_EQ(file_read(c.name), content) << c.what;
         EXPECT_EQ(unpacked_file_list.count, 1) << c.what;
     }
+}
+
+// The engine's own work files beside `name`.
+std::vector<std::string> own_files_of(const std::string& name) {
+    const std::string own = name + ".~" + std::to_string(getpid());
+    return {own, own + ".gz"};
+}
+
+// A .pak may be a link to a file outside the tree: raw or gzip, the name expands from it
+// and the file it points to keeps every byte (a raw one's packed form takes the link's
+// place). A .pak of no length (a kernel file) gives nothing, and neither a name taken by
+// a broken link nor a leftover under the engine's own work names is written through or
+// removed.
+TEST(PakExpand, LinkedPaksAreReadAndNeverWrittenThrough) {
+    temp_tree tree;
+    list_reset reset;
+    working_directory here(tree.path("DATA"));
+    tree.write("elsewhere/raw.glm", content);
+    pak_write(tree, "elsewhere/packed.glm", content);
+    const std::string packed = file_read(tree.path("elsewhere/packed.glm.pak"));
+    kernel_file environment("KEY=value\n" + content);
+    ASSERT_FALSE(environment.path.empty());
+    for (const auto& [link, target] : std::vector<std::pair<std::string, std::string>>{
+             {"raw.glm.pak", tree.path("elsewhere/raw.glm")},
+             {"packed.glm.pak", "../elsewhere/packed.glm.pak"},
+             {"kernel.glm.pak", environment.path},
+             {"taken.glm", tree.path("elsewhere/missing.glm")},
+         })
+        ASSERT_TRUE(nonregular_files::link(tree.path("DATA/" + link), target)) << link;
+    tree.write("DATA/taken.glm.pak", content);
+    tree.write("DATA/own.glm.pak", content);
+    const std::string leftover = own_files_of("own.glm")[0];
+    tree.write("DATA/" + leftover, "left over");
+
+    for (const char* name : {"raw.glm", "packed.glm", "kernel.glm", "taken.glm", "own.glm"}) pak_expand(name);
+
+    EXPECT_EQ(file_read("raw.glm"), content);
+    EXPECT_EQ(file_read("packed.glm"), content);
+    EXPECT_EQ(file_read(tree.path("elsewhere/raw.glm")), content);
+    EXPECT_EQ(file_read(tree.path("elsewhere/packed.glm.pak")), packed);
+    struct stat info;
+    ASSERT_EQ(lstat("raw.glm.pak", &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode)) << "the packed form stands in place of the link";
+    EXPECT_TRUE(is_gzip("raw.glm.pak"));
+    ASSERT_EQ(lstat("packed.glm.pak", &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "a gzip .pak is only read";
+    EXPECT_FALSE(file_exists("kernel.glm"));
+    ASSERT_EQ(lstat("taken.glm", &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_FALSE(file_exists(tree.path("elsewhere/missing.glm").c_str()));
+    EXPECT_EQ(file_read("taken.glm.pak"), content);
+    EXPECT_FALSE(file_exists("own.glm"));
+    EXPECT_EQ(file_read("own.glm.pak"), content);
+    EXPECT_EQ(file_read(leftover), "left over");
+    ASSERT_EQ(unpacked_file_list.count, 2);
+    EXPECT_STREQ(unpacked_file_list.names[1], "raw.glm");
+    EXPECT_STREQ(unpacked_file_list.names[2], "packed.glm");
+    for (const char* name : {"raw.glm", "packed.glm", "kernel.glm", "taken.glm"})
+        for (const std::string& own : own_files_of(name)) EXPECT_FALSE(name_present(own.c_str())) << own;
 }
 
 TEST(PakExpand, FailedPackingKeepsTheRawPak) {
@@ -113,6 +179,7 @@ TEST(PakExpand, FailedPackingKeepsTheRawPak) {
     EXPECT_FALSE(file_exists("r.tga"));
     EXPECT_EQ(file_read("r.tga.pak"), content);
     EXPECT_FALSE(file_exists("r.tga.gz"));
+    for (const std::string& own : own_files_of("r.tga")) EXPECT_FALSE(name_present(own.c_str())) << own;
     EXPECT_EQ(unpacked_file_list.count, 0);
 }
 
@@ -223,8 +290,62 @@ TEST(FileHelpers, ExistsPlainAndCopy) {
     file_copy(tree.path("missing").c_str(), tree.path("target").c_str());
     EXPECT_EQ(file_read(tree.path("target")), content);
     // A target that cannot be created: nothing happens to the source.
-    file_copy(plain.c_str(), tree.path("no-folder/target").c_str());
+    EXPECT_EQ(file_copy(plain.c_str(), tree.path("no-folder/target").c_str()), 0);
     EXPECT_EQ(file_read(plain), content);
+    EXPECT_EQ(file_copy(plain.c_str(), tree.path("target").c_str()), 1);
+}
+
+// A copy that the disk cannot hold whole counts as a failure and leaves no cut-short
+// target; once there is room it is made whole. So is the engine's own file, and its close
+// tells whether all the bytes written reached the disk.
+TEST(FileHelpers, ACopyCutShortByAFullDiskIsAFailureAndRemoved) {
+    temp_tree tree;
+    small_disk disk(tree.path("small"));
+    if (!disk.mounted()) GTEST_SKIP() << "no small file system can be mounted here (needs root)";
+    const std::string source = tree.path("source");
+    tree.write("source", std::string(64 * 1024, 's') + content);
+    const std::string target = disk.folder + "/target";
+    ASSERT_TRUE(disk.fill());
+    EXPECT_EQ(file_copy(source.c_str(), target.c_str()), 0);
+    EXPECT_FALSE(name_present(target.c_str()));
+
+    FILE* own = own_file_create(target.c_str());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(fwrite("answer", 1, 6, own), 6u);  // only buffered yet
+    EXPECT_EQ(own_file_close(own, 6), 0);
+    remove(target.c_str());
+
+    ASSERT_TRUE(disk.make_room());
+    EXPECT_EQ(file_copy(source.c_str(), target.c_str()), 1);
+    EXPECT_EQ(file_read(target), file_read(source));
+}
+
+// The engine's own files are made new and never through a name already there; the
+// rename onto a link replaces the link, not the file it points to.
+TEST(FileHelpers, OwnFilesAreNewAndRenamedOntoLinksNotThroughThem) {
+    temp_tree tree;
+    tree.write("elsewhere", "kept");
+    ASSERT_TRUE(nonregular_files::link(tree.path("link"), tree.path("elsewhere")));
+    ASSERT_TRUE(nonregular_files::link(tree.path("broken"), tree.path("missing")));
+    tree.write("plain", "kept");
+    for (const char* name : {"link", "broken", "plain"}) {
+        EXPECT_EQ(own_file_create(tree.path(name).c_str()), nullptr) << name;
+        EXPECT_TRUE(name_present(tree.path(name).c_str())) << name;
+    }
+    EXPECT_FALSE(name_present(tree.path("missing").c_str()));
+    EXPECT_FALSE(tree.exists("missing"));
+    EXPECT_EQ(file_read(tree.path("plain")), "kept");
+
+    FILE* own = own_file_create(tree.path("own").c_str());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(fwrite("new", 1, 3, own), 3u);
+    EXPECT_EQ(own_file_close(own, 3), 1);
+    EXPECT_EQ(own_file_rename(tree.path("own").c_str(), tree.path("link").c_str()), 1);
+    EXPECT_EQ(file_read(tree.path("link")), "new");
+    EXPECT_EQ(file_read(tree.path("elsewhere")), "kept");
+    struct stat info;
+    ASSERT_EQ(lstat(tree.path("link").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
 }
 
 TEST(LineReaders, FileAndTextGiveTheSameLines) {

@@ -7,8 +7,12 @@
  *               deletes NAME.gz; -d NAME, without the suffix, expands NAME.gz.
  * Also -1 .. -9 (level), -f (replace an existing output), -k (keep the input), -c (write
  * to standard output and keep the input) and -- (end of options), for several names.
- * An existing output is never replaced without -f, a failed write leaves no partial
- * output behind, and the input is deleted only after the output is complete.
+ * An existing output is never replaced without -f (nor written through a link that
+ * stands under its name), a failed write leaves no partial output behind, and the input
+ * is deleted only after the output is complete. An input is read no further than the
+ * length it had when it was opened, and only a regular file is read at all: a kernel
+ * file that reports no length reads as empty, and one that never ends cannot fill the
+ * disk.
  * Exit status: 0 done, 1 an error, 2 a warning only (a name skipped), as gzip. */
 #include <errno.h>
 #include <stdio.h>
@@ -18,9 +22,11 @@
 #include <time.h>
 #include <zlib.h>
 
-#ifdef _WIN32
 #include <fcntl.h>
+#ifdef _WIN32
 #include <io.h>
+#else
+#include <unistd.h>
 #endif
 
 enum { status_ok = 0, status_error = 1, status_warning = 2 };
@@ -57,6 +63,73 @@ static const char* base_name(const char* path) {
     return base;
 }
 
+/* An open input and the bytes of it still to be read. */
+struct input {
+    FILE* file;
+    unsigned long long left;
+};
+
+/* Opens a regular file for reading, to be read up to the length it has now; 0 when it
+ * does not open (the error in errno) or is not a regular file (-1). */
+static int input_open(struct input* in, const char* path) {
+    in->file = NULL;
+    in->left = 0;
+    /* Looked at before the open: opening a pipe waits for a writer. */
+    struct stat named;
+    if (stat(path, &named) == 0 && !S_ISREG(named.st_mode)) return -1;
+    in->file = fopen(path, "rb");
+    if (!in->file) return 0;
+#ifdef _WIN32
+    struct _stati64 info;
+    const int known = _fstati64(_fileno(in->file), &info) == 0;
+#else
+    struct stat info;
+    const int known = fstat(fileno(in->file), &info) == 0;
+#endif
+    if (!known || !S_ISREG(info.st_mode) || info.st_size < 0) {
+        fclose(in->file);
+        in->file = NULL;
+        return known ? -1 : 0;
+    }
+    in->left = (unsigned long long)info.st_size;
+    return 1;
+}
+
+static size_t input_read(struct input* in, void* bytes, size_t count) {
+    if (count > in->left) count = (size_t)in->left;
+    const size_t got = count ? fread(bytes, 1, count, in->file) : 0;
+    in->left = got < count ? 0 : in->left - got;
+    return got;
+}
+
+/* Opens the input `path` or says why not; 1 when it opened. */
+static int input_open_or_complain(struct input* in, const char* path, int* status) {
+    const int opened = input_open(in, path);
+    if (opened > 0) return 1;
+    if (opened < 0) {
+        complain(path, "is not a regular file - ignored");
+        *status = status_warning;
+    } else {
+        complain(path, strerror(errno));
+        *status = status_error;
+    }
+    return 0;
+}
+
+/* A new file for writing, made only when nothing stands under the name. */
+static FILE* output_create(const char* path) {
+#ifdef _WIN32
+    const int fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    FILE* out = fd >= 0 ? _fdopen(fd, "wb") : NULL;
+    if (fd >= 0 && !out) _close(fd);
+#else
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    FILE* out = fd >= 0 ? fdopen(fd, "wb") : NULL;
+    if (fd >= 0 && !out) close(fd);
+#endif
+    return out;
+}
+
 /* Opens the output: standard output, or a new file that must not exist unless -f. */
 static FILE* output_open(const char* path, const struct options* o, int* status) {
     if (o->to_stdout) {
@@ -65,16 +138,12 @@ static FILE* output_open(const char* path, const struct options* o, int* status)
 #endif
         return stdout;
     }
-    if (file_exists(path)) {
-        if (!o->force) {
-            complain(path, "already exists; not overwritten");
-            *status = status_warning;
-            return NULL;
-        }
-        remove(path);
-    }
-    FILE* out = fopen(path, "wb");
-    if (!out) {
+    if (o->force) remove(path);
+    FILE* out = output_create(path);
+    if (!out && errno == EEXIST) {
+        complain(path, "already exists; not overwritten");
+        *status = status_warning;
+    } else if (!out) {
         complain(path, strerror(errno));
         *status = status_error;
     }
@@ -93,7 +162,7 @@ static int output_close(FILE* out, const char* path, const struct options* o, in
     return ok;
 }
 
-static int deflate_file(FILE* in, FILE* out, const char* path, time_t mtime, int level) {
+static int deflate_file(struct input* in, FILE* out, const char* path, time_t mtime, int level) {
     z_stream z;
     memset(&z, 0, sizeof z);
     /* 16 + window bits: the gzip wrapper rather than zlib's own. */
@@ -107,12 +176,12 @@ static int deflate_file(FILE* in, FILE* out, const char* path, time_t mtime, int
     static unsigned char source[chunk_size], target[chunk_size];
     int ok = 1, flush = Z_NO_FLUSH;
     while (ok && flush != Z_FINISH) {
-        z.avail_in = (uInt)fread(source, 1, sizeof source, in);
-        if (ferror(in)) {
+        z.avail_in = (uInt)input_read(in, source, sizeof source);
+        if (ferror(in->file)) {
             complain(path, "read error");
             ok = 0;
         }
-        flush = feof(in) || !ok ? Z_FINISH : Z_NO_FLUSH;
+        flush = in->left == 0 || !ok ? Z_FINISH : Z_NO_FLUSH;
         z.next_in = source;
         do {
             z.next_out = target;
@@ -131,7 +200,7 @@ static int deflate_file(FILE* in, FILE* out, const char* path, time_t mtime, int
 
 /* Expands every gzip member of the input. 1 done, 0 corrupt or unreadable input, -1
  * done with bytes after the last member that are not another member (a warning). */
-static int inflate_file(FILE* in, FILE* out, const char* path) {
+static int inflate_file(struct input* in, FILE* out, const char* path) {
     z_stream z;
     memset(&z, 0, sizeof z);
     if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return 0;
@@ -139,9 +208,9 @@ static int inflate_file(FILE* in, FILE* out, const char* path) {
     int result = 1, members = 0, in_member = 0;
     for (;;) {
         if (z.avail_in == 0) {
-            z.avail_in = (uInt)fread(source, 1, sizeof source, in);
+            z.avail_in = (uInt)input_read(in, source, sizeof source);
             z.next_in = source;
-            if (ferror(in)) {
+            if (ferror(in->file)) {
                 result = 0;
                 break;
             }
@@ -157,10 +226,10 @@ static int inflate_file(FILE* in, FILE* out, const char* path) {
         if (!in_member) {
             /* A new member must start with the magic bytes; anything else after at
              * least one whole member is trailing garbage, as gzip calls it. */
-            if (z.avail_in < 2 && !feof(in)) {
+            if (z.avail_in < 2 && in->left > 0) {
                 /* Read on so that both magic bytes are at hand. */
                 memmove(source, z.next_in, z.avail_in);
-                z.avail_in += (uInt)fread(source + z.avail_in, 1, sizeof source - z.avail_in, in);
+                z.avail_in += (uInt)input_read(in, source + z.avail_in, sizeof source - z.avail_in);
                 z.next_in = source;
             }
             if (z.avail_in < 2 || z.next_in[0] != 0x1F || z.next_in[1] != 0x8B) {
@@ -208,28 +277,25 @@ static int compress_one(const char* name, const struct options* o) {
         complain(name, strerror(errno));
         return status_error;
     }
-    FILE* in = fopen(name, "rb");
-    if (!in) {
-        complain(name, strerror(errno));
-        return status_error;
-    }
+    int status = status_ok;
+    struct input in;
+    if (!input_open_or_complain(&in, name, &status)) return status;
     const size_t n = strlen(name);
     char* target = (char*)malloc(n + 4);
     if (!target) {
-        fclose(in);
+        fclose(in.file);
         return status_error;
     }
     memcpy(target, name, n);
     memcpy(target + n, ".gz", 4);
-    int status = status_ok;
     FILE* out = output_open(target, o, &status);
     if (!out) {
-        fclose(in);
+        fclose(in.file);
         free(target);
         return status;
     }
-    int ok = deflate_file(in, out, name, info.st_mtime, o->level);
-    fclose(in);
+    int ok = deflate_file(&in, out, name, info.st_mtime, o->level);
+    fclose(in.file);
     ok = output_close(out, target, o, ok);
     free(target);
     if (!ok) return status_error;
@@ -266,16 +332,13 @@ static int decompress_one(const char* name, const struct options* o) {
             }
         }
     }
-    FILE* in = status == status_ok ? fopen(source, "rb") : NULL;
-    if (status == status_ok && !in) {
-        complain(source, strerror(errno));
-        status = status_error;
-    }
-    FILE* out = in ? output_open(target, o, &status) : NULL;
+    struct input in = {NULL, 0};
+    if (status == status_ok) input_open_or_complain(&in, source, &status);
+    FILE* out = in.file ? output_open(target, o, &status) : NULL;
     if (out) {
-        const int result = inflate_file(in, out, source);
-        fclose(in);
-        in = NULL;
+        const int result = inflate_file(&in, out, source);
+        fclose(in.file);
+        in.file = NULL;
         if (output_close(out, target, o, result != 0)) {
             if (!o->keep && !o->to_stdout) remove(source);
             status = result < 0 ? status_warning : status_ok;
@@ -283,7 +346,7 @@ static int decompress_one(const char* name, const struct options* o) {
             status = status_error;
         }
     }
-    if (in) fclose(in);
+    if (in.file) fclose(in.file);
     free(source);
     free(target);
     return status;

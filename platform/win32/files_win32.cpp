@@ -5,7 +5,9 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 
 #include "core/files.h"
 
@@ -39,6 +41,45 @@ int data_file_open(data_file* out, const char* path, const char* mode) {
     out->length = static_cast<uint64_t>(size.QuadPart);
     out->text = mode[1] != 'b';
     return 1;
+}
+
+FILE* own_file_create(const char* path) {
+    if (!path || !path[0] || data_name_refused(platform_windows, path)) return nullptr;
+    // _O_EXCL is CreateFile's CREATE_NEW: nothing that stands under the name, a link
+    // included, is opened.
+    const int fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    FILE* file = _fdopen(fd, "wb");
+    if (!file) {
+        _close(fd);
+        remove(path);
+    }
+    return file;
+}
+
+int own_file_close(FILE* file, uint64_t size) {
+    if (!file) return 0;
+    // The C runtime under wine reports a flush that found the disk full as a success:
+    // the size on the disk tells.
+    const bool flushed = fflush(file) == 0;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    LARGE_INTEGER length;
+    const bool whole = flushed && handle != INVALID_HANDLE_VALUE && GetFileSizeEx(handle, &length) &&
+                       static_cast<uint64_t>(length.QuadPart) == size;
+    return fclose(file) == 0 && whole ? 1 : 0;
+}
+
+int own_file_rename(const char* own, const char* target) {
+    // MoveFileEx replaces the name: under wine a link under it is replaced, not the file
+    // it points to (DeleteFile and remove, by contrast, delete that file).
+    return own && target && MoveFileExA(own, target, MOVEFILE_REPLACE_EXISTING) ? 1 : 0;
+}
+
+int name_present(const char* path) {
+    if (!path || !path[0]) return 0;
+    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return 1;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : 1;
 }
 
 #endif  // _WIN32

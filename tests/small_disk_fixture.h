@@ -1,0 +1,50 @@
+// A small file system of the test's own (tmpfs, 256 kB) mounted on a folder, that the
+// test can fill to the last byte and empty again. Mounting needs root; where it cannot be
+// done, mounted() is false and the test skips. It is unmounted (lazily, so a program
+// that still has a file open there cannot keep it) and the folder removed at the end.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct small_disk {
+    std::string folder;
+    bool is_mounted = false;
+
+    explicit small_disk(const std::string& where) : folder(where) {
+        mkdir(folder.c_str(), 0755);
+        is_mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") == 0;
+    }
+    ~small_disk() {
+        if (is_mounted) umount2(folder.c_str(), MNT_DETACH);
+        rmdir(folder.c_str());
+    }
+    small_disk(const small_disk&) = delete;
+    small_disk& operator=(const small_disk&) = delete;
+
+    bool mounted() const { return is_mounted; }
+    std::string filler() const { return folder + "/filler"; }
+
+    // Writes the filler until no byte more fits; true when the disk is then full.
+    bool fill() const {
+        const int fd = open(filler().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0) return false;
+        const std::vector<char> block(4096, 'f');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        // The last page may have taken part of a block: fill it byte by byte.
+        while (write(fd, "f", 1) == 1) {
+        }
+        const bool full = errno == ENOSPC;
+        close(fd);
+        return full;
+    }
+    bool make_room() const { return unlink(filler().c_str()) == 0; }
+};
