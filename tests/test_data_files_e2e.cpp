@@ -8,12 +8,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "nonregular_file_fixtures.h"
+#include "small_disk_fixture.h"
 #include "support/test_support.h"
 #include "tools/data_tree.h"
 
@@ -162,4 +166,94 @@ TEST(DataFilesEndToEnd, GrowingAndKernelFilesAreReadToTheirLengthAtTheOpen) {
     requests_answered(engine, bin, requests);
     EXPECT_TRUE(writer.running());
     EXPECT_EQ(program_end(engine, bin), 0);
+}
+
+namespace {
+
+// The bytes of every file in `folder` (not below it) that is not in `before`.
+uintmax_t bytes_added(const std::string& folder, const std::vector<std::string>& before) {
+    uintmax_t added = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        std::error_code failed;
+        if (std::find(before.begin(), before.end(), name) == before.end() && entry.is_regular_file(failed))
+            added += entry.file_size(failed);
+    }
+    return added;
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+// A .pak that is a link to a model outside the data tree, raw or gzip, loads, and the
+// model outside keeps every byte. A .pak that is a link to the page map, a kernel file
+// of no length that would give bytes without end, is answered at once and leaves
+// nothing of size in the tree.
+TEST(DataFilesEndToEnd, LinkedPaksLoadAndTheFilesOutsideStayAsTheyWere) {
+    temp_tree tree;
+    ASSERT_EQ(data_tree_write(tree.root, DATA_TREE_SHADER_SOURCE_DIR), 0);
+    const std::string model = file_read(tree.path("DATA/glm/muzs_1.glm"));
+    tree.write("outside/raw.glm", model);
+    tree.write("outside/packed.glm", model);
+    ASSERT_EQ(std::system(("gzip -9 '" + tree.path("outside/packed.glm") + "'").c_str()), 0);
+    const std::string packed = file_read(tree.path("outside/packed.glm.gz"));
+    for (const auto& [pak, target] : std::vector<std::pair<const char*, std::string>>{
+             {"DATA/glm/raw link.glm.pak", tree.path("outside/raw.glm")},
+             {"DATA/glm/packed_link.glm.pak", tree.path("outside/packed.glm.gz")},
+             {"DATA/glm/pagemap.glm.pak", "/proc/self/pagemap"},
+         })
+        ASSERT_TRUE(nonregular_files::link(tree.path(pak), target)) << pak;
+    const std::vector<std::string> before = names_in(tree.path("DATA/glm"));
+
+    engine_process engine;
+    engine_with_two_models(engine, tree);
+    if (HasFatalFailure()) return;
+    const std::string bin = tree.bin();
+    // Each into a slot of its own, which touches slot 700 only once it holds a model.
+    for (const char* request : {"BA\nraw link.glm\n702\n", "BA\npacked_link.glm\n703\n"}) {
+        SCOPED_TRACE(request);
+        const std::string slot = std::string(request).substr(std::string(request).size() - 4, 3);
+        ASSERT_TRUE(request_send(engine, bin, request));
+        ASSERT_TRUE(request_send(engine, bin, "MA\n" + slot + "\n0\n0\n0\n"));
+        EXPECT_EQ(query_answer(engine, bin, "TA\n700\n" + slot + "\n"), "1\n") << "the linked model did not load";
+    }
+    requests_answered(engine, bin, {"BA\npagemap.glm\n701\n"});
+    EXPECT_LT(bytes_added(tree.path("DATA/glm"), before), 64u * 1024) << "the page map was written into the tree";
+    EXPECT_EQ(program_end(engine, bin), 0);
+
+    EXPECT_TRUE(file_read(tree.path("outside/raw.glm")) == model) << "the raw model outside was changed";
+    EXPECT_TRUE(file_read(tree.path("outside/packed.glm.gz")) == packed) << "the packed model outside was changed";
+}
+
+// An answer that the full disk of the run folder cannot hold leaves no engine.out, not
+// even an empty one, for a peer to take as the answer; once there is room again the next
+// one is answered right.
+TEST(DataFilesEndToEnd, AnAnswerIntoAFullDiskLeavesNoAnswerFile) {
+    temp_tree tree;
+    ASSERT_EQ(data_tree_write(tree.root, DATA_TREE_SHADER_SOURCE_DIR), 0);
+    small_disk disk(tree.path("small"));
+    if (!disk.mounted()) GTEST_SKIP() << "no small file system can be mounted here (needs root)";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    engine_process engine;
+    ASSERT_TRUE(engine.start(disk.folder));
+    ASSERT_TRUE(loading_finished(engine, disk.folder)) << engine.output;
+
+    // The request is in place before the disk fills: a rename needs no room. The older
+    // answer goes first, since the answer would take the room it frees.
+    const std::string question = "ZA\n1211\n";
+    tree.write("small/question", question);
+    ASSERT_EQ(remove(tree.path("small/engine.out").c_str()), 0);
+    ASSERT_TRUE(disk.fill());
+    ASSERT_EQ(rename(tree.path("small/question").c_str(), tree.path("small/engine.in").c_str()), 0);
+    ASSERT_TRUE(engine.wait_for_file_gone(tree.path("small/engine.in"))) << engine.output;
+    EXPECT_FALSE(tree.exists("small/engine.out")) << "an answer that did not fit was left";
+
+    ASSERT_TRUE(disk.make_room());
+    EXPECT_EQ(query_answer(engine, disk.folder, question), "10.000000\n1.200000\n10.000000\n");
+    EXPECT_EQ(program_end(engine, disk.folder), 0);
 }

@@ -20,6 +20,7 @@
 #include <ctime>
 
 #include "core/console.h"
+#include "core/files.h"
 #include "core/input.h"
 #include "show/command_file/map_commands.h"
 #include "show/command_file/object_commands.h"
@@ -157,12 +158,15 @@ bool line_end(unsigned char c) { return c == '\n' || c == '\r' || c == 0; }
 // LF, Ctrl-Z as the end), so a request written with either line end reads the same.
 // The raw bytes are read whole and converted here, where the conversion is our own and
 // tested: a text of command_request_max_bytes takes at most twice as many raw bytes.
+// engine.in is opened as a data file is: a name that is not a plain disk file (a pipe, a
+// device) is no request yet, and no more is read than the file held at the open, so a
+// kernel file that never ends reads as an empty request.
 long request_file_read(unsigned char* bytes) {
     static unsigned char raw[2 * command_request_max_bytes];
-    FILE* file = fopen(command_in_file, "rb");
-    if (!file) return -1;
-    const size_t size = fread(raw, 1, sizeof raw, file);
-    fclose(file);
+    data_file file;
+    if (!data_file_open(&file, command_in_file, "rb")) return -1;
+    const size_t size = data_file_read(&file, raw, sizeof raw);
+    data_file_close(&file);
     return static_cast<long>(command_text_mode(raw, size, bytes, command_request_max_bytes));
 }
 #else
@@ -334,10 +338,12 @@ int answer_file_write(const command_answer* answer) {
     }
     if (file) {
         const bool whole = fwrite(answer->bytes, 1, answer->size, file) == answer->size;
-        if (fclose(file) == 0 && whole) return 0;
+        // The size read back tells whether every byte reached the disk, also where the C
+        // runtime reports a flush into a full disk as a success.
+        if (own_file_close(file, answer->size) && whole) return 0;
     }
-    // An older or partial answer must not pass for this one. unlink, unlike remove,
-    // leaves a folder of that name alone.
+    // An older, partial or empty answer must not pass for this one. unlink, unlike
+    // remove, leaves a folder of that name alone.
     unlink(command_out_file);
     return 1;
 }
