@@ -21,16 +21,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/console.h"
 #include "nonregular_file_fixtures.h"
+#include "small_disk_fixture.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -52,7 +55,7 @@ std::string first_existing(const std::vector<std::string>& paths) {
 // The programs and the Wine prefix, found and made once for the whole program.
 
 struct win32_run {
-    std::string exe, gzip_exe, make_data_tree, wine64, wineserver;
+    std::string exe, gzip_exe, files_probe, make_data_tree, wine64, wineserver;
     std::string missing;          // what stops the tests, empty when nothing does
     temp_tree* tree = nullptr;    // the Windows data tree; the engine runs in its bin/
     std::string wine_dir;         // prefix/, home/.asoundrc, audio.raw
@@ -80,10 +83,11 @@ protected:
         const std::string win32_build = ENGINE_SOURCE_DIR "/build-win32";
         run.exe = env_or("ENGINE_WIN32_BINARY", win32_build + "/engine-win32.exe");
         run.gzip_exe = fs::path(run.exe).parent_path().string() + "/tools/gzip.exe";
+        run.files_probe = fs::path(run.exe).parent_path().string() + "/files-probe.exe";
         run.make_data_tree = ENGINE_BUILD_DIR "/tools/make_data_tree";
         run.wine64 = first_existing({"/usr/bin/wine64", "/usr/lib/wine/wine64"});
         run.wineserver = first_existing({"/usr/bin/wineserver", "/usr/lib/wine/wineserver64"});
-        for (const std::string* path : {&run.exe, &run.gzip_exe, &run.make_data_tree})
+        for (const std::string* path : {&run.exe, &run.gzip_exe, &run.files_probe, &run.make_data_tree})
             if (!fs::exists(*path)) run.missing += " " + *path;
         if (run.wine64.empty() || run.wineserver.empty()) run.missing += " wine64 and wineserver";
         if (!run.missing.empty()) {
@@ -147,15 +151,18 @@ protected:
     }
 };
 
-// Starts the Windows program in the tree's bin/ with its standard output in `engine`
-// and Wine's trace of the MCI calls in `trace`.
-bool win32_start(engine_process& engine, const std::string& trace) {
+// Starts the Windows program in the tree's bin/ (or in `dir`, a folder beside it) with
+// its standard output in `engine` and Wine's trace of the MCI calls (or of the debug
+// `channels` given) in `trace`.
+bool win32_start(engine_process& engine, const std::string& trace, const std::string& dir = "",
+                 const char* channels = "-all,+mci") {
+    const std::string folder = dir.empty() ? run.tree->bin() : dir;
     std::error_code ignored;
-    fs::remove(run.tree->path("bin/engine.in"), ignored);
-    fs::remove(run.tree->path("bin/engine.out"), ignored);
-    setenv("WINEDEBUG", "-all,+mci", 1);
+    fs::remove(folder + "/engine.in", ignored);
+    fs::remove(folder + "/engine.out", ignored);
+    setenv("WINEDEBUG", channels, 1);
     const bool started =
-        engine.start(run.tree->bin(), {"-c", "exec \"$0\" \"$1\" 2>\"$2\"", run.wine64, run.exe, trace}, "/bin/sh");
+        engine.start(folder, {"-c", "exec \"$0\" \"$1\" 2>\"$2\"", run.wine64, run.exe, trace}, "/bin/sh");
     setenv("WINEDEBUG", "-all", 1);
     return started;
 }
@@ -627,4 +634,224 @@ TEST_F(Win32Program, GrowingAndKernelFilesAreReadToTheirLengthAtTheOpen) {
     EXPECT_EQ(mci_call_find(trace, {"open ", "proc"}).at, std::string::npos);
 
     la_ends_the_program(engine);
+}
+
+// The data-file and own-file calls of the Windows program, in files-probe.exe under
+// Wine: a data file opens only for reading ("r", "rb"), and any other mode leaves the file
+// as it was; an own file is made only where nothing stands, a link included, and renamed
+// onto a link it replaces the link, not the file outside that the link points to. On a
+// full disk (where a small one can be mounted) an own file's close and a copy tell that
+// the bytes did not arrive, however Wine's C runtime reports the flush.
+TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALink) {
+    const std::string folder = run.wine_dir + "/files-probe";
+    fs::create_directories(folder + "/checks");
+    for (const char* file : {"/checks/kept", "/outside"}) {
+        FILE* f = std::fopen((folder + file).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("kept", f);
+        std::fclose(f);
+    }
+    ASSERT_TRUE(nonregular_files::link(folder + "/checks/link", folder + "/outside"));
+    std::string output;
+    EXPECT_EQ(program_run("/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" \"$2\" checks", folder + "/checks", run.wine64,
+                                      run.files_probe},
+                          &output),
+              0)
+        << output;
+    EXPECT_EQ(output.find("FAIL"), std::string::npos) << output;
+    EXPECT_EQ(file_read(folder + "/outside"), "kept");
+
+    small_disk disk(folder + "/full");
+    if (!disk.mounted()) GTEST_SKIP() << "no small file system can be mounted here (needs root)";
+    ASSERT_TRUE(disk.fill());
+    EXPECT_EQ(program_run("/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" \"$2\" full", disk.folder, run.wine64,
+                                      run.files_probe},
+                          &output),
+              0)
+        << output;
+    EXPECT_EQ(output.find("FAIL"), std::string::npos) << output;
+}
+
+namespace {
+
+// The bytes of the regular files in `folder` (not below it) whose names are not in
+// `before`.
+uintmax_t bytes_added(const std::string& folder, const std::vector<std::string>& before) {
+    uintmax_t added = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::error_code failed;
+        const std::string name = entry.path().filename().string();
+        if (std::find(before.begin(), before.end(), name) == before.end() && entry.is_regular_file(failed))
+            added += entry.file_size(failed);
+    }
+    return added;
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+// A .pak that is a link to a model outside the data tree, raw or gzip, loads, and the
+// model outside keeps every byte: the program packs and expands copies of its own,
+// since under Wine deleting a link deletes the file it points to. A .pak that is a link
+// to the page map, a kernel file of no length, is answered at once and writes nothing of
+// size into the tree; LA still ends the program with status 0.
+TEST_F(Win32Program, LinkedPaksLoadAndTheFilesOutsideStayAsTheyWere) {
+    const std::string model = file_read(run.tree->path("DATA/glm/meteor.glm"));
+    ASSERT_FALSE(model.empty());
+    const std::string outside = run.wine_dir + "/outside";
+    fs::create_directories(outside);
+    for (const char* name : {"/raw.glm", "/packed.glm"}) {
+        FILE* f = std::fopen((outside + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(model.data(), 1, model.size(), f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(std::system(("gzip -9 '" + outside + "/packed.glm'").c_str()), 0);
+    const std::string packed = file_read(outside + "/packed.glm.gz");
+    for (const auto& [pak, target] : std::vector<std::pair<const char*, std::string>>{
+             {"DATA/glm/kp.glm.pak", outside + "/raw.glm"},
+             {"DATA/glm/kg.glm.pak", outside + "/packed.glm.gz"},
+             {"DATA/glm/km.glm.pak", "/proc/self/pagemap"},
+         }) {
+        fs::remove(run.tree->path(pak));
+        ASSERT_TRUE(nonregular_files::link(run.tree->path(pak), target)) << pak;
+    }
+    const std::vector<std::string> before = names_in(run.tree->path("DATA/glm"));
+
+    engine_process engine;
+    ASSERT_TRUE(win32_start(engine, run.wine_dir + "/mci-trace-linked.txt"));
+    ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
+    for (const char* request : {"BA\r\nmeteor.glm\r\n740\r\n", "MA\r\n740\r\n3\r\n0\r\n3\r\n"})
+        ASSERT_TRUE(request_send(engine, request)) << request;
+    // Each into a slot of its own, which touches slot 740 only once it holds a model.
+    for (const char* slot : {"741", "742"}) {
+        const std::string name = std::string(slot) == "741" ? "kp.glm" : "kg.glm";
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(request_send(engine, "BA\r\n" + name + "\r\n" + slot + "\r\n"));
+        ASSERT_TRUE(request_send(engine, "MA\r\n" + std::string(slot) + "\r\n3\r\n0\r\n3\r\n"));
+        EXPECT_EQ(answer_of(engine, "TA\r\n740\r\n" + std::string(slot) + "\r\n"), "1\n") << "the linked model did not load";
+    }
+    for (const char* request : {"BA\r\nmeteor.glm\r\n743\r\n", "MA\r\n743\r\n3\r\n0\r\n3\r\n"})
+        ASSERT_TRUE(request_send(engine, request)) << request;
+    each_request_changes_nothing(engine, {"BA\r\nkm.glm\r\n743\r\n"}, "TA\r\n740\r\n743\r\n");
+    EXPECT_LT(bytes_added(run.tree->path("DATA/glm"), before), 64u * 1024) << "the page map was written into the tree";
+    la_ends_the_program(engine);
+
+    EXPECT_TRUE(file_read(outside + "/raw.glm") == model) << "the raw model outside was changed";
+    EXPECT_TRUE(file_read(outside + "/packed.glm.gz") == packed) << "the packed model outside was changed";
+}
+
+// engine.in that is no request file: a link to the kernel log (where this test may open
+// it; a read of it waits for the next kernel message) or a pipe with a writer that never
+// writes. The program reads it as a data file, so it never waits in a read: it goes on
+// looking at engine.in, in the show and in the request wait (KA 0), Escape and the window
+// close end it meanwhile, and once the name is free the next request is answered. Wine's
+// trace of the file calls shows the program come back to engine.in.
+TEST_F(Win32Program, ARequestFileThatNeverEndsIsNoRequest) {
+    enum class ending { answered, window_close, escape };
+    struct round {
+        const char* name;
+        bool kernel_log;
+        bool waiting;
+        ending end;
+    };
+    std::vector<round> rounds = {
+        {"a pipe in the request wait, then the window close", false, true, ending::window_close},
+        {"a pipe in the show, then Escape", false, false, ending::escape},
+    };
+    if (kernel_log_openable()) {
+        rounds.push_back({"the kernel log in the show, removed, then a request", true, false, ending::answered});
+        rounds.push_back({"the kernel log in the request wait, then Escape", true, true, ending::escape});
+        rounds.push_back({"the kernel log in the show, then the window close", true, false, ending::window_close});
+    } else {
+        std::printf("the kernel log is not linked: this test may not open /proc/kmsg\n");
+    }
+    const std::string request = run.tree->path("bin/engine.in");
+    for (const round& r : rounds) {
+        SCOPED_TRACE(r.name);
+        const std::string trace_path = run.wine_dir + "/file-trace.txt";
+        engine_process engine;
+        ASSERT_TRUE(win32_start(engine, trace_path, "", "-all,+file"));
+        ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; }))
+            << engine.output;
+        if (r.waiting) {
+            ASSERT_NO_FATAL_FAILURE(request_wait_shown(engine, run.tree->bin(), "\r\n"));
+        }
+        nonregular_files pipes;
+        const std::string pipe = run.wine_dir + "/request-pipe";
+        fs::remove(pipe);
+        if (r.kernel_log) {
+            ASSERT_TRUE(nonregular_files::link(request, "/proc/kmsg"));
+        } else {
+            ASSERT_TRUE(pipes.pipe(pipe));
+            ASSERT_TRUE(nonregular_files::link(request, pipe));
+        }
+        // The program has come back to the name a few times since it was made.
+        const auto looks = [&] {
+            const std::string trace = file_read(trace_path);
+            size_t count = 0;
+            for (size_t at = trace.find("engine.in"); at != std::string::npos; at = trace.find("engine.in", at + 1))
+                ++count;
+            return count;
+        };
+        const size_t looked = looks();
+        ASSERT_TRUE(engine.wait_until([&] { return looks() >= looked + 20; }, "engine.in looked at again"))
+            << engine.output;
+
+        int status = -1;
+        if (r.end == ending::answered) {
+            ASSERT_EQ(remove(request.c_str()), 0);
+            EXPECT_EQ(answer_of(engine, "DB\r\n0\r\n0\r\n0\r\n3\r\n0\r\n4\r\n"), "5.000000\n");
+            la_ends_the_program(engine);
+            continue;
+        }
+        if (r.end == ending::window_close) {
+            ASSERT_TRUE(x11_close_window_titled(engine_window_title)) << "no window of the program";
+            status = engine.wait_exit();
+        } else {
+            status = escape_held_until_exit(engine);
+        }
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(console_tail(engine.output), shutdown_lines);
+        fs::remove(request);
+    }
+}
+
+// An answer that the full disk of the run folder cannot hold leaves no engine.out, not
+// even an empty one, for a peer to take as the answer; once there is room the next one
+// is answered right. The program runs in a folder on a small disk beside bin/.
+TEST_F(Win32Program, AnAnswerIntoAFullDiskLeavesNoAnswerFile) {
+    small_disk disk(run.tree->path("small"));
+    if (!disk.mounted()) GTEST_SKIP() << "no small file system can be mounted here (needs root)";
+    engine_process engine;
+    ASSERT_TRUE(win32_start(engine, run.wine_dir + "/mci-trace-full.txt", disk.folder));
+    ASSERT_TRUE(engine.wait_until([] { return window_lit_share(engine_window_title) > 0.1; }, "a lit screen"))
+        << engine.output;
+    const std::string question = "DB\r\n0\r\n0\r\n0\r\n3\r\n0\r\n4\r\n";
+    ASSERT_EQ(query_answer(engine, disk.folder, question), "5.000000\n");
+
+    // The request is in place before the disk fills: a rename needs no room. The older
+    // answer goes first, since the answer would take the room it frees.
+    FILE* f = std::fopen((disk.folder + "/question").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(question.c_str(), f);
+    std::fclose(f);
+    ASSERT_EQ(remove((disk.folder + "/engine.out").c_str()), 0);
+    ASSERT_TRUE(disk.fill());
+    ASSERT_EQ(rename((disk.folder + "/question").c_str(), (disk.folder + "/engine.in").c_str()), 0);
+    ASSERT_TRUE(engine.wait_for_file_gone(disk.folder + "/engine.in")) << engine.output;
+    EXPECT_FALSE(fs::exists(disk.folder + "/engine.out")) << "an answer that did not fit was left";
+
+    ASSERT_TRUE(disk.make_room());
+    EXPECT_EQ(query_answer(engine, disk.folder, question), "5.000000\n");
+    f = std::fopen((disk.folder + "/engine.in").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("LA\r\n", f);
+    std::fclose(f);
+    EXPECT_EQ(engine.wait_exit(), 0);
 }
