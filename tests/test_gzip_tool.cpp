@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "nonregular_file_fixtures.h"
 #include "support/test_support.h"
 
 namespace {
@@ -118,4 +119,35 @@ TEST(GzipTool, RefusesAndWarnsAsGzipDoes) {
     // An unknown option does nothing.
     EXPECT_EQ(run(tree, {"-x", "x.glm"}), 1);
     EXPECT_EQ(file_read(tree.path("bin/x.glm")), bytes);
+}
+
+// An input is read no further than its length at the open, so a kernel file that
+// reports none packs as empty, and only a regular file is read (a pipe with no writer is
+// a warning, not a wait). An output name that is a link, broken or not, is never written
+// through: the file it points to is neither made nor changed.
+TEST(GzipTool, ReadsToTheLengthAtTheOpenAndNeverWritesThroughALink) {
+    const std::string bytes = sample_bytes();
+    temp_tree tree;
+    kernel_file environment("KEY=value\n" + bytes.substr(0, 1000));
+    ASSERT_FALSE(environment.path.empty());
+    ASSERT_TRUE(nonregular_files::link(tree.path("bin/kernel.glm"), environment.path));
+    EXPECT_EQ(run(tree, {"-9", "kernel.glm"}), 0);
+    ASSERT_EQ(gzip_shell(tree, "gzip -dc kernel.glm.gz > kernel.out"), 0);
+    EXPECT_EQ(file_read(tree.path("bin/kernel.out")), "");
+
+    ASSERT_TRUE(nonregular_files::lone_pipe(tree.path("bin/pipe.glm")));
+    EXPECT_EQ(run(tree, {"-9", "pipe.glm"}), 2);
+    EXPECT_FALSE(tree.exists("bin/pipe.glm.gz"));
+
+    tree.write("bin/x.glm", bytes);
+    tree.write("elsewhere/kept", "kept");
+    ASSERT_TRUE(nonregular_files::link(tree.path("bin/x.glm.gz"), tree.path("elsewhere/made")));
+    EXPECT_EQ(run(tree, {"-9", "x.glm"}), 2);
+    EXPECT_FALSE(tree.exists("elsewhere/made"));
+    EXPECT_EQ(file_read(tree.path("bin/x.glm")), bytes);
+    ASSERT_EQ(gzip_shell(tree, "gzip -9 -c x.glm > y.glm.gz"), 0);
+    ASSERT_TRUE(nonregular_files::link(tree.path("bin/y.glm"), tree.path("elsewhere/kept")));
+    EXPECT_EQ(run(tree, {"-d", "y.glm.gz"}), 2);
+    EXPECT_EQ(file_read(tree.path("elsewhere/kept")), "kept");
+    EXPECT_TRUE(tree.exists("bin/y.glm.gz"));
 }
