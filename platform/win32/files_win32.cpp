@@ -59,8 +59,8 @@ FILE* own_file_create(const char* path) {
 
 int own_file_close(FILE* file, uint64_t size) {
     if (!file) return 0;
-    // The C runtime under wine reports a flush that found the disk full as a success:
-    // the size on the disk tells.
+    // Under wine, fclose reports success when the flush it makes finds the disk full:
+    // the flush is made and checked first, and the size on the disk tells.
     const bool flushed = fflush(file) == 0;
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
     LARGE_INTEGER length;
