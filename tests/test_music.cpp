@@ -264,8 +264,13 @@ TEST(MusicPath, TheTypeComesFromTheEndingAsTheMixerPicksIt) {
 
 namespace {
 
-// The descriptors this process holds open on files whose path starts with `prefix`.
+// The descriptors this process holds open on files whose path starts with `prefix`. A
+// descriptor's link in /proc/self/fd holds the file's path with every link resolved
+// (/proc/<pid>/pagemap for /proc/self/pagemap), so the prefix is compared in that form.
 int descriptors_on(const std::string& prefix) {
+    std::error_code failed;
+    const std::string resolved = std::filesystem::weakly_canonical(prefix, failed).string();
+    if (failed || resolved.empty()) return -1;
     int count = 0;
     DIR* folder = opendir("/proc/self/fd");
     if (!folder) return -1;
@@ -273,7 +278,7 @@ int descriptors_on(const std::string& prefix) {
         char target[4096];
         const std::string link = std::string("/proc/self/fd/") + entry->d_name;
         const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
-        if (length > 0 && std::string(target, static_cast<size_t>(length)).rfind(prefix, 0) == 0) ++count;
+        if (length > 0 && std::string(target, static_cast<size_t>(length)).rfind(resolved, 0) == 0) ++count;
     }
     closedir(folder);
     return count;
