@@ -364,7 +364,12 @@ TEST_F(Music, KernelFilesAndPipesAreRefusedWithoutWaiting) {
     EXPECT_EQ(files_held(), 1);
     for (const std::string& name : refused) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(music_play(name.c_str(), 2, 0), 1);
+        {
+            // Without the bound of the length, a load of one of these kernel files may
+            // never end.
+            const step_deadline deadline("the request for " + name);
+            EXPECT_EQ(music_play(name.c_str(), 2, 0), 1);
+        }
         // The slot keeps the music that plays.
         EXPECT_EQ(music_slots[2], playing);
         EXPECT_EQ(Mix_PlayingMusic(), 1);

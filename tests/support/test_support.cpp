@@ -126,12 +126,16 @@ int wait_milliseconds_left(wait_clock::time_point deadline) {
     return left > 0 ? static_cast<int>(left < 60000 ? left : 60000) : 0;
 }
 
+// "Suite.Case" of the case under way.
+std::string running_case_name() {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    return test ? std::string(test->test_suite_name()) + "." + test->name() : "(no test)";
+}
+
 // Fails the running case by its name with the end of the console, and ends the program:
 // what it has not done by now it will not do, and the case's next waits end with it.
 void wait_expired(engine_process* engine, const std::string& what) {
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "(no test)";
-    ADD_FAILURE() << name << ": " << what << " within " << engine_wait_seconds()
+    ADD_FAILURE() << running_case_name() << ": " << what << " within " << engine_wait_seconds()
                   << " s; the program is ended. Its last console lines:\n"
                   << output_last_lines(engine->output, 20);
     engine->kill_now();
@@ -171,6 +175,29 @@ int output_or_event(engine_process* engine, int extra, wait_clock::time_point de
 }
 
 }  // namespace
+
+step_deadline::step_deadline(const std::string& what, int seconds) {
+    const std::string name = running_case_name();
+    watch = std::thread([this, what, seconds, name] {
+        std::unique_lock<std::mutex> lock(guard);
+        if (ended.wait_for(lock, std::chrono::seconds(seconds), [this] { return step_over; })) return;
+        // The step still runs on the case's own thread and cannot be stopped: the failure
+        // is reported from here, and the program ends before the case could go on.
+        ADD_FAILURE() << name << ": " << what << " did not end within " << seconds << " s";
+        std::printf("[  FAILED  ] %s\n", name.c_str());
+        std::fflush(stdout);
+        std::_Exit(1);
+    });
+}
+
+step_deadline::~step_deadline() {
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        step_over = true;
+    }
+    ended.notify_all();
+    watch.join();
+}
 
 bool engine_process::wait_for_output(const std::string& marker) {
     const auto deadline = wait_deadline();

@@ -4,8 +4,11 @@
 
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A fresh folder with DATA/, INFO/ and bin/ beneath it; the engine runs in bin/ and so
@@ -68,6 +71,23 @@ struct engine_process {
 // The deadline of one wait of engine_process, in seconds: ENGINE_TEST_WAIT_SECONDS when
 // set to a positive number, else 240.
 int engine_wait_seconds();
+// Stands guard over a step of the test itself that could hang in a call nothing can
+// call off, such as a read of a kernel file that gives bytes without end: when the
+// object is still alive `seconds` after it was made, the running case fails by its name
+// with "<what> did not end within <seconds> s", and the test program ends there and
+// then, so that CTest shows which case stalled rather than its own timeout.
+struct step_deadline {
+    explicit step_deadline(const std::string& what, int seconds = 60);
+    ~step_deadline();
+    step_deadline(const step_deadline&) = delete;
+    step_deadline& operator=(const step_deadline&) = delete;
+
+    std::mutex guard;
+    std::condition_variable ended;
+    bool step_over = false;
+    std::thread watch;
+};
+
 // The last `count` lines of a console transcript (all of it when it has fewer).
 std::string output_last_lines(const std::string& output, int count);
 
