@@ -286,11 +286,7 @@ int escape_held_until_exit(engine_process& engine) {
 // LA, written in place as the program leaves it, ends the program with status 0 and the
 // closing lines.
 void la_ends_the_program(engine_process& engine) {
-    FILE* f = std::fopen(run.tree->path("bin/engine.in").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs("LA\r\n", f);
-    std::fclose(f);
-    EXPECT_EQ(engine.wait_exit(), 0);
+    EXPECT_EQ(program_end_by_la(engine, run.tree->bin(), "\r\n"), 0);
     EXPECT_EQ(console_tail(engine.output), shutdown_lines);
 }
 
@@ -376,14 +372,7 @@ std::string answer_of(engine_process& engine, const std::string& question) {
 // right.
 void each_request_changes_nothing(engine_process& engine, const std::vector<std::string>& requests,
                                   const std::string& touching) {
-    int step = 1;
-    for (const std::string& request : requests) {
-        SCOPED_TRACE(request);
-        ASSERT_TRUE(request_send(engine, request)) << engine.output;
-        EXPECT_EQ(answer_of(engine, touching), "1\n");
-        const std::string distance = std::to_string(step++);
-        EXPECT_EQ(answer_of(engine, "DB\r\n0\r\n0\r\n0\r\n" + distance + "\r\n0\r\n0\r\n"), distance + ".000000\n");
-    }
+    requests_change_nothing(engine, run.tree->bin(), requests, touching, "\r\n");
 }
 
 // The program takes at most one request per frame, at the frame's start: once a request

@@ -491,3 +491,35 @@ std::string query_answer(engine_process& engine, const std::string& bin, const s
     if (!request_send(engine, bin, text)) return "";
     return file_read(bin + "/engine.out");
 }
+
+int program_end_by_la(engine_process& engine, const std::string& bin, const std::string& line_end) {
+    FILE* f = fopen((bin + "/engine.in").c_str(), "wb");
+    if (!f) return -2;
+    fputs(("LA" + line_end).c_str(), f);
+    fclose(f);
+    return engine.wait_exit();
+}
+
+void requests_change_nothing(engine_process& engine, const std::string& bin, const std::vector<std::string>& requests,
+                             const std::string& touching, const std::string& line_end) {
+    const auto lines = [&line_end](const std::vector<std::string>& words) {
+        std::string text;
+        for (const std::string& word : words) text += word + line_end;
+        return text;
+    };
+    int step = 1;
+    for (const std::string& request : requests) {
+        SCOPED_TRACE(request);
+        ASSERT_TRUE(request_send(engine, bin, request)) << engine.output;
+        EXPECT_EQ(query_answer(engine, bin, touching), "1\n");
+        const std::string distance = std::to_string(step++);
+        EXPECT_EQ(query_answer(engine, bin, lines({"DB", "0", "0", "0", distance, "0", "0"})), distance + ".000000\n");
+    }
+}
+
+bool loading_finished(engine_process& engine, const std::string& bin) {
+    while (query_answer(engine, bin, "ZA\n1211\n") != "10.000000\n1.200000\n10.000000\n") {
+        if (!engine.output_open()) return false;
+    }
+    return request_send(engine, bin, "DB\n0\n0\n0\n0\n0\n0\n");
+}

@@ -98,6 +98,23 @@ bool request_send(engine_process& engine, const std::string& bin, const std::str
 // A query's answer, read once the engine has taken the request ("" when it ended first).
 std::string query_answer(engine_process& engine, const std::string& bin, const std::string& text);
 
+// Writes LA (`line_end` after it: "\n", or "\r\n" for the Windows program) into `bin`
+// as engine.in, left there as the program leaves it, and waits for the program's exit:
+// its exit status, -1 for a signal, or -2 when the request could not be written.
+int program_end_by_la(engine_process& engine, const std::string& bin, const std::string& line_end);
+// Sends each request in turn and makes sure it changed nothing: after it the question
+// `touching` (TA of two models placed at one point) is still answered "1", and a
+// distance question (DB) that differs from step to step is answered right. `line_end`
+// as for program_end_by_la. A request that is not taken fails the running case.
+void requests_change_nothing(engine_process& engine, const std::string& bin, const std::vector<std::string>& requests,
+                             const std::string& touching, const std::string& line_end);
+// Waits until the Linux program's scene set-up has run to its end (false when the
+// program ended first). Its last writes (the clones, then the closing steps with the
+// loading screen's removal) come with no frame in between, so a frame that finds the
+// first clone (slot 1211) where the set-up puts it draws the show; one more frame has
+// put that on the screen when this returns.
+bool loading_finished(engine_process& engine, const std::string& bin);
+
 // Sends one key press and release to the X server of $DISPLAY through XTEST.
 bool x11_send_key(const char* keysym_name);
 // The start of the title of the programs' window, the same in every encoding.
