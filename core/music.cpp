@@ -62,8 +62,8 @@ int SDLCALL source_seek(SDL_RWops* source, int offset, int whence) {
     }
     const uint64_t before = file->position;
     if (data_file_seek(file, static_cast<uint64_t>(target)) != 0) {
-        // The data file is left at its length by a refused seek: it goes back to where it
-        // was, so the mixer reads on from there.
+        // A refused seek leaves the data file at its length: it is put back where it was,
+        // so that the mixer reads on from there.
         data_file_seek(file, before);
         SDL_SetError("the music file refused the seek");
         return -1;
