@@ -56,9 +56,16 @@ int SDLCALL source_seek(SDL_RWops* source, int offset, int whence) {
     if (whence == RW_SEEK_CUR) base = static_cast<int64_t>(file->position);
     if (whence == RW_SEEK_END) base = static_cast<int64_t>(file->length);
     const int64_t target = base + offset;
-    if (base < 0 || target < 0 || static_cast<uint64_t>(target) > file->length || target > INT_MAX ||
-        data_file_seek(file, static_cast<uint64_t>(target)) != 0) {
+    if (base < 0 || target < 0 || static_cast<uint64_t>(target) > file->length || target > INT_MAX) {
         SDL_SetError("seek outside the music file");
+        return -1;
+    }
+    const uint64_t before = file->position;
+    if (data_file_seek(file, static_cast<uint64_t>(target)) != 0) {
+        // A refused seek leaves the data file at its length: it is put back where it was,
+        // so that the mixer reads on from there.
+        data_file_seek(file, before);
+        SDL_SetError("the music file refused the seek");
         return -1;
     }
     return static_cast<int>(target);

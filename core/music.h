@@ -27,8 +27,10 @@ int music_play(const char* name, int slot, uint8_t loop);
 struct SDL_RWops;
 // The data file at `path` (core/files.h: only a regular file, read no further than its
 // length at the open) as a read-only SDL source for the mixer: reads stop at that
-// length, seeks outside [0, length] fail, SDL_RWclose closes the file and frees the
-// source. Null when the file does not open.
+// length; a seek outside [0, length], or one the file refuses, fails and leaves the
+// position as it was (where the file refuses to go back there too, at the length, with
+// nothing more to read); SDL_RWclose closes the file and frees the source. Null when
+// the file does not open.
 SDL_RWops* music_source_open(const char* path);
 // The SDL_mixer music type (Mix_MusicType) Mix_LoadMUS picks from the letters after the
 // last '.' of the path, in any case: WAV; MID, MIDI, KAR; OGG; FLAC; MPG, MPEG, MP3, MAD.

@@ -359,6 +359,8 @@ TEST_F(DataFileKinds, KernelFilesOfNoLengthReadAsEmptyInEveryLoader) {
             remove(tree.path(file.first).c_str());
             ASSERT_TRUE(nonregular_files::link(tree.path(file.first), "/proc/self/pagemap"));
         }
+        // A read past its length would never end.
+        const step_deadline deadline(std::string("the ") + c.name + " load of the page map");
         EXPECT_FALSE(c.loads(tree)) << "the page map";
     }
 }

@@ -23,22 +23,8 @@
 
 namespace {
 
-// Ends the program with LA and gives its exit status.
-int program_end(engine_process& engine, const std::string& bin) {
-    FILE* f = fopen((bin + "/engine.in").c_str(), "wb");
-    if (!f) return -2;
-    fputs("LA\n", f);
-    fclose(f);
-    return engine.wait_exit();
-}
-
-// The scene set-up is over once its first clone stands where it puts it.
-bool loading_finished(engine_process& engine, const std::string& bin) {
-    while (query_answer(engine, bin, "ZA\n1211\n") != "10.000000\n1.200000\n10.000000\n") {
-        if (!engine.output_open()) return false;
-    }
-    return true;
-}
+// The question whether the models of slots 700 and 701 touch.
+const std::string touching = "TA\n700\n701\n";
 
 // Starts the engine in the tree and, once the scene is set up, puts one model into
 // slots 700 and 701 at one point: they touch as long as slot 701 keeps its model.
@@ -49,20 +35,7 @@ void engine_with_two_models(engine_process& engine, const temp_tree& tree) {
     for (const char* request : {"BA\nmuzs_1.glm\n700\n", "BA\nmuzs_1.glm\n701\n", "MA\n700\n0\n0\n0\n",
                                 "MA\n701\n0\n0\n0\n"})
         ASSERT_TRUE(request_send(engine, tree.bin(), request)) << request;
-    ASSERT_EQ(query_answer(engine, tree.bin(), "TA\n700\n701\n"), "1\n");
-}
-
-// Each request is taken, and the next questions are answered right: the model slot is
-// as it was, and a distance that differs from step to step comes back.
-void requests_answered(engine_process& engine, const std::string& bin, const std::vector<std::string>& requests) {
-    int step = 1;
-    for (const std::string& request : requests) {
-        SCOPED_TRACE(request);
-        ASSERT_TRUE(request_send(engine, bin, request)) << engine.output;
-        EXPECT_EQ(query_answer(engine, bin, "TA\n700\n701\n"), "1\n");
-        const std::string distance = std::to_string(step++);
-        EXPECT_EQ(query_answer(engine, bin, "DB\n0\n0\n0\n" + distance + "\n0\n0\n"), distance + ".000000\n");
-    }
+    ASSERT_EQ(query_answer(engine, tree.bin(), touching), "1\n");
 }
 
 }  // namespace
@@ -112,10 +85,10 @@ TEST(DataFilesEndToEnd, NamesOfDevicesPipesAndFoldersAreMissingFiles) {
          })
         requests.push_back(request);
 
-    requests_answered(engine, bin, requests);
+    requests_change_nothing(engine, bin, requests, touching, "\n");
 
     // LA ends the program with status 0.
-    EXPECT_EQ(program_end(engine, bin), 0);
+    EXPECT_EQ(program_end_by_la(engine, bin, "\n"), 0);
     // The pipes are still pipes: nothing was packed, renamed or written over them.
     for (const char* pipe : {"DATA/tex/sz1.tga", "DATA/glm/meteor.glm", "DATA/shd/pipe.vs", "DATA/aud/pipe.ogg"}) {
         struct stat info;
@@ -146,7 +119,7 @@ TEST(DataFilesEndToEnd, GrowingAndKernelFilesAreReadToTheirLengthAtTheOpen) {
     ASSERT_TRUE(writer.grow());
     ASSERT_TRUE(request_send(engine, bin, "BA\ngrowing.glm\n701\n")) << engine.output;
     ASSERT_TRUE(request_send(engine, bin, "MA\n701\n0\n0\n0\n"));
-    EXPECT_EQ(query_answer(engine, bin, "TA\n700\n701\n"), "1\n");
+    EXPECT_EQ(query_answer(engine, bin, touching), "1\n");
     EXPECT_TRUE(writer.running());
 
     std::vector<std::string> requests;
@@ -163,9 +136,9 @@ TEST(DataFilesEndToEnd, GrowingAndKernelFilesAreReadToTheirLengthAtTheOpen) {
         requests.push_back("IC\n" + name + "\n" + name + "\n6\n");
         requests.push_back("DA\n" + name + "\n1\n");
     }
-    requests_answered(engine, bin, requests);
+    requests_change_nothing(engine, bin, requests, touching, "\n");
     EXPECT_TRUE(writer.running());
-    EXPECT_EQ(program_end(engine, bin), 0);
+    EXPECT_EQ(program_end_by_la(engine, bin, "\n"), 0);
 }
 
 namespace {

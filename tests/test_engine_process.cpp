@@ -27,10 +27,33 @@ void stalled_start(engine_process* engine, const std::string& after) {
     stalled_pid = engine->pid;
 }
 
+// Gives an environment variable a value for the life of the object, then puts back
+// what was there before (also nothing).
+struct environment_value {
+    std::string name;
+    bool was_set = false;
+    std::string previous;
+
+    environment_value(const std::string& variable, const std::string& value) : name(variable) {
+        const char* old = std::getenv(name.c_str());
+        was_set = old != nullptr;
+        if (old) previous = old;
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    environment_value(const environment_value&) = delete;
+    environment_value& operator=(const environment_value&) = delete;
+    ~environment_value() {
+        if (was_set)
+            setenv(name.c_str(), previous.c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+};
+
 }  // namespace
 
 TEST(EngineProcess, WaitsThatNeverEndFailByNameAndEndTheProgram) {
-    setenv("ENGINE_TEST_WAIT_SECONDS", "1", 1);
+    const environment_value short_waits("ENGINE_TEST_WAIT_SECONDS", "1");
     const std::string expected_name = "EngineProcess.WaitsThatNeverEndFailByNameAndEndTheProgram";
     {
         SCOPED_TRACE("the exit of a program that sleeps");
@@ -74,7 +97,6 @@ TEST(EngineProcess, WaitsThatNeverEndFailByNameAndEndTheProgram) {
     EXPECT_EQ(engine.pid, -1);
     EXPECT_NE(kill(stalled_pid, 0), 0);
     EXPECT_FALSE(engine.output_open());
-    unsetenv("ENGINE_TEST_WAIT_SECONDS");
 }
 
 TEST(EngineProcess, LastLinesOfATranscript) {

@@ -792,6 +792,8 @@ TEST(DataFileBound, KernelFilesOfNoLengthReadAsEmpty) {
     for (const std::string& path : {environment.path, std::string("/proc/self/pagemap"),
                                     std::string("/proc/self/maps")}) {
         SCOPED_TRACE(path);
+        // A read past the length of the page map would never end.
+        const step_deadline deadline("reading " + path);
         for (const auto& way : reading_ways) {
             data_file file;
             ASSERT_EQ(data_file_open(&file, path.c_str(), "rb"), 1);

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "core/engine_state.h"
+#include "core/files.h"
 #include "core/music.h"
 #include "nonregular_file_fixtures.h"
 #include "support/test_support.h"
@@ -264,8 +265,13 @@ TEST(MusicPath, TheTypeComesFromTheEndingAsTheMixerPicksIt) {
 
 namespace {
 
-// The descriptors this process holds open on files whose path starts with `prefix`.
+// The descriptors this process holds open on files whose path starts with `prefix`. A
+// descriptor's link in /proc/self/fd holds the file's path with every link resolved
+// (/proc/<pid>/pagemap for /proc/self/pagemap), so the prefix is compared in that form.
 int descriptors_on(const std::string& prefix) {
+    std::error_code failed;
+    const std::string resolved = std::filesystem::weakly_canonical(prefix, failed).string();
+    if (failed || resolved.empty()) return -1;
     int count = 0;
     DIR* folder = opendir("/proc/self/fd");
     if (!folder) return -1;
@@ -273,7 +279,7 @@ int descriptors_on(const std::string& prefix) {
         char target[4096];
         const std::string link = std::string("/proc/self/fd/") + entry->d_name;
         const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
-        if (length > 0 && std::string(target, static_cast<size_t>(length)).rfind(prefix, 0) == 0) ++count;
+        if (length > 0 && std::string(target, static_cast<size_t>(length)).rfind(resolved, 0) == 0) ++count;
     }
     closedir(folder);
     return count;
@@ -330,6 +336,50 @@ TEST(MusicSource, ReadsAndSeeksWithinTheLengthAtTheOpen) {
         EXPECT_EQ(music_source_open(path.c_str()), nullptr) << path;
 }
 
+// A seek within the length that the file itself refuses fails as well, and the source
+// stays where it was: the mixer's next read gives the bytes from there. The refusal comes
+// from a pipe put under the open file's descriptor for the seek. Going back is a seek as
+// well, which the stream can make without the descriptor only to a place among the bytes
+// it holds: a source that has read nothing yet is left at its length, with nothing more
+// to read.
+TEST(MusicSource, ASeekTheFileRefusesLeavesThePositionAsItWas) {
+    const struct {
+        const char* name;
+        int read_before;  // bytes read before the seek
+        int position;     // where the source is after it
+    } cases[] = {
+        {"after a read", 100, 100},
+        {"before any read", 0, 3 * 65536},
+    };
+    temp_tree tree;
+    std::string bytes(3 * 65536, '\0');
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>(k * 7 + k / 256);
+    tree.write("tune.ogg", bytes);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_RWops* source = music_source_open(tree.path("tune.ogg").c_str());
+        ASSERT_NE(source, nullptr);
+        std::string got(64, '\0');
+        ASSERT_EQ(SDL_RWseek(source, 0, RW_SEEK_SET), 0);
+        ASSERT_EQ(SDL_RWread(source, &got[0], 1, c.read_before), c.read_before);
+        const int fd = fileno(static_cast<data_file*>(source->hidden.unknown.data1)->file);
+        const int held = dup(fd);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        ASSERT_EQ(dup2(ends[0], fd), fd);
+        EXPECT_EQ(SDL_RWseek(source, 2 * 65536, RW_SEEK_SET), -1);
+        ASSERT_EQ(dup2(held, fd), fd);
+        for (int end : {held, ends[0], ends[1]}) close(end);
+        EXPECT_EQ(SDL_RWtell(source), c.position);
+
+        const size_t left = bytes.size() - static_cast<size_t>(c.position);
+        const size_t wanted = std::min(got.size(), left);
+        EXPECT_EQ(SDL_RWread(source, &got[0], 1, static_cast<int>(got.size())), static_cast<int>(wanted));
+        EXPECT_TRUE(got.compare(0, wanted, bytes, static_cast<size_t>(c.position), wanted) == 0);
+        EXPECT_EQ(SDL_RWclose(source), 0);
+    }
+}
+
 // Music is read from the very file that was checked, no further than its length then:
 // an Ogg file's bytes play from a regular file, and read as nothing from a kernel file
 // that holds the same bytes but reports no length; a pipe without a writer, the page
@@ -359,7 +409,12 @@ TEST_F(Music, KernelFilesAndPipesAreRefusedWithoutWaiting) {
     EXPECT_EQ(files_held(), 1);
     for (const std::string& name : refused) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(music_play(name.c_str(), 2, 0), 1);
+        {
+            // Without the bound of the length, a load of one of these kernel files may
+            // never end.
+            const step_deadline deadline("the request for " + name);
+            EXPECT_EQ(music_play(name.c_str(), 2, 0), 1);
+        }
         // The slot keeps the music that plays.
         EXPECT_EQ(music_slots[2], playing);
         EXPECT_EQ(Mix_PlayingMusic(), 1);

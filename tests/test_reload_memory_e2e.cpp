@@ -68,9 +68,5 @@ TEST(ReloadMemoryEndToEnd, RepeatedModelAndShaderReloadsKeepMemoryFlat) {
         EXPECT_EQ(file_read(bin + "/engine.out"), std::string(slot) == "500" ? "1\n" : "0\n") << slot;
     }
 
-    FILE* f = fopen((bin + "/engine.in").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fputs("LA\n", f);
-    fclose(f);
-    EXPECT_EQ(engine.wait_exit(), 0);
+    EXPECT_EQ(program_end_by_la(engine, bin, "\n"), 0);
 }

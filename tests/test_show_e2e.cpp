@@ -61,17 +61,6 @@ bool frame_passed(engine_process& engine, const std::string& bin) {
     return request_send(engine, bin, "DB\n0\n0\n0\n0\n0\n0\n");
 }
 
-// Waits until the scene set-up has run to its end: its last writes (the clones, then the
-// closing steps with the loading screen's removal) come with no frame in between, so a
-// frame that finds the first clone placed draws the show. One more frame puts it on the
-// screen.
-bool loading_finished(engine_process& engine, const std::string& bin) {
-    while (query_answer(engine, bin, "ZA\n1211\n") != "10.000000\n1.200000\n10.000000\n") {
-        if (!engine.output_open()) return false;
-    }
-    return frame_passed(engine, bin);
-}
-
 // Checks the screen after each frame until the check holds (true) or the engine has
 // ended (false): the show's own clock decides when a scene shows, the test never does.
 template <typename Check>
@@ -133,11 +122,7 @@ TEST(ShowEndToEnd, PlaysSteeredThroughTheCommandFileAndEndsWithLA) {
     ASSERT_TRUE(request_send(engine, bin, "BA\n..\\DATA\\glm\\proba_gomb.glm\n7999\n"));
 
     // LA ends the program with status 0 and leaves its request in place.
-    FILE* f = fopen((bin + "/engine.in").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fputs("LA\n", f);
-    fclose(f);
-    EXPECT_EQ(engine.wait_exit(), 0);
+    EXPECT_EQ(program_end_by_la(engine, bin, "\n"), 0);
     EXPECT_TRUE(tree.exists("bin/engine.in"));
     EXPECT_NE(engine.output.find(text_to_latin2("Program lezárása...\n")), std::string::npos);
 }

@@ -290,15 +290,23 @@ int escape_held_until_exit(engine_process& engine) {
     return status;
 }
 
+// The console ends with the closing lines, and each of them stands in it once: a close
+// that ran twice, or began twice, would show one of them again.
+void closing_lines_once(const std::string& output) {
+    EXPECT_EQ(console_tail(output), shutdown_lines);
+    for (size_t start = 0, end; (end = shutdown_lines.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        const std::string line = shutdown_lines.substr(start, end - start);
+        const size_t first = output.find(line);
+        EXPECT_NE(first, std::string::npos) << line;
+        EXPECT_EQ(output.find(line, first + 1), std::string::npos) << "twice: " << line;
+    }
+}
+
 // LA, written in place as the program leaves it, ends the program with status 0 and the
 // closing lines.
 void la_ends_the_program(engine_process& engine) {
-    FILE* f = std::fopen(run.tree->path("bin/engine.in").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs("LA\r\n", f);
-    std::fclose(f);
-    EXPECT_EQ(engine.wait_exit(), 0);
-    EXPECT_EQ(console_tail(engine.output), shutdown_lines);
+    EXPECT_EQ(program_end_by_la(engine, run.tree->bin(), "\r\n"), 0);
+    closing_lines_once(engine.output);
 }
 
 // Where the fragments end, each found after the one before; npos when one is missing
@@ -383,14 +391,7 @@ std::string answer_of(engine_process& engine, const std::string& question) {
 // right.
 void each_request_changes_nothing(engine_process& engine, const std::vector<std::string>& requests,
                                   const std::string& touching) {
-    int step = 1;
-    for (const std::string& request : requests) {
-        SCOPED_TRACE(request);
-        ASSERT_TRUE(request_send(engine, request)) << engine.output;
-        EXPECT_EQ(answer_of(engine, touching), "1\n");
-        const std::string distance = std::to_string(step++);
-        EXPECT_EQ(answer_of(engine, "DB\r\n0\r\n0\r\n0\r\n" + distance + "\r\n0\r\n0\r\n"), distance + ".000000\n");
-    }
+    requests_change_nothing(engine, run.tree->bin(), requests, touching, "\r\n");
 }
 
 // The program takes at most one request per frame, at the frame's start: once a request
@@ -488,7 +489,7 @@ TEST_F(Win32Program, EscapeEndsTheShow) {
     ASSERT_TRUE(win32_start(engine, run.wine_dir + "/mci-trace-escape.txt"));
     ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
     EXPECT_EQ(escape_held_until_exit(engine), 0);
-    EXPECT_EQ(console_tail(engine.output), shutdown_lines);
+    closing_lines_once(engine.output);
 }
 
 // Names the Windows program must never open as data: the reserved device names (a
@@ -580,7 +581,7 @@ TEST_F(Win32Program, WindowCloseAndEscapeInTheRequestWaitEndTheShow) {
             status = escape_held_until_exit(engine);
         }
         EXPECT_EQ(status, 0);
-        EXPECT_EQ(console_tail(engine.output), shutdown_lines);
+        closing_lines_once(engine.output);
     }
 }
 

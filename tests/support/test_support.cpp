@@ -126,12 +126,16 @@ int wait_milliseconds_left(wait_clock::time_point deadline) {
     return left > 0 ? static_cast<int>(left < 60000 ? left : 60000) : 0;
 }
 
+// "Suite.Case" of the case under way.
+std::string running_case_name() {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    return test ? std::string(test->test_suite_name()) + "." + test->name() : "(no test)";
+}
+
 // Fails the running case by its name with the end of the console, and ends the program:
 // what it has not done by now it will not do, and the case's next waits end with it.
 void wait_expired(engine_process* engine, const std::string& what) {
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "(no test)";
-    ADD_FAILURE() << name << ": " << what << " within " << engine_wait_seconds()
+    ADD_FAILURE() << running_case_name() << ": " << what << " within " << engine_wait_seconds()
                   << " s; the program is ended. Its last console lines:\n"
                   << output_last_lines(engine->output, 20);
     engine->kill_now();
@@ -171,6 +175,29 @@ int output_or_event(engine_process* engine, int extra, wait_clock::time_point de
 }
 
 }  // namespace
+
+step_deadline::step_deadline(const std::string& what, int seconds) {
+    const std::string name = running_case_name();
+    watch = std::thread([this, what, seconds, name] {
+        std::unique_lock<std::mutex> lock(guard);
+        if (ended.wait_for(lock, std::chrono::seconds(seconds), [this] { return step_over; })) return;
+        // The step still runs on the case's own thread and cannot be stopped: the failure
+        // is reported from here, and the program ends before the case could go on.
+        ADD_FAILURE() << name << ": " << what << " did not end within " << seconds << " s";
+        std::printf("[  FAILED  ] %s\n", name.c_str());
+        std::fflush(stdout);
+        std::_Exit(1);
+    });
+}
+
+step_deadline::~step_deadline() {
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        step_over = true;
+    }
+    ended.notify_all();
+    watch.join();
+}
 
 bool engine_process::wait_for_output(const std::string& marker) {
     const auto deadline = wait_deadline();
@@ -463,4 +490,36 @@ bool request_send(engine_process& engine, const std::string& bin, const std::str
 std::string query_answer(engine_process& engine, const std::string& bin, const std::string& text) {
     if (!request_send(engine, bin, text)) return "";
     return file_read(bin + "/engine.out");
+}
+
+int program_end_by_la(engine_process& engine, const std::string& bin, const std::string& line_end) {
+    FILE* f = fopen((bin + "/engine.in").c_str(), "wb");
+    if (!f) return -2;
+    fputs(("LA" + line_end).c_str(), f);
+    fclose(f);
+    return engine.wait_exit();
+}
+
+void requests_change_nothing(engine_process& engine, const std::string& bin, const std::vector<std::string>& requests,
+                             const std::string& touching, const std::string& line_end) {
+    const auto lines = [&line_end](const std::vector<std::string>& words) {
+        std::string text;
+        for (const std::string& word : words) text += word + line_end;
+        return text;
+    };
+    int step = 1;
+    for (const std::string& request : requests) {
+        SCOPED_TRACE(request);
+        ASSERT_TRUE(request_send(engine, bin, request)) << engine.output;
+        EXPECT_EQ(query_answer(engine, bin, touching), "1\n");
+        const std::string distance = std::to_string(step++);
+        EXPECT_EQ(query_answer(engine, bin, lines({"DB", "0", "0", "0", distance, "0", "0"})), distance + ".000000\n");
+    }
+}
+
+bool loading_finished(engine_process& engine, const std::string& bin) {
+    while (query_answer(engine, bin, "ZA\n1211\n") != "10.000000\n1.200000\n10.000000\n") {
+        if (!engine.output_open()) return false;
+    }
+    return request_send(engine, bin, "DB\n0\n0\n0\n0\n0\n0\n");
 }

@@ -4,8 +4,11 @@
 
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A fresh folder with DATA/, INFO/ and bin/ beneath it; the engine runs in bin/ and so
@@ -68,6 +71,23 @@ struct engine_process {
 // The deadline of one wait of engine_process, in seconds: ENGINE_TEST_WAIT_SECONDS when
 // set to a positive number, else 240.
 int engine_wait_seconds();
+// Stands guard over a step of the test itself that could hang in a call nothing can
+// call off, such as a read of a kernel file that gives bytes without end: when the
+// object is still alive `seconds` after it was made, the running case fails by its name
+// with "<what> did not end within <seconds> s", and the test program ends there and
+// then, so that CTest shows which case stalled rather than its own timeout.
+struct step_deadline {
+    explicit step_deadline(const std::string& what, int seconds = 60);
+    ~step_deadline();
+    step_deadline(const step_deadline&) = delete;
+    step_deadline& operator=(const step_deadline&) = delete;
+
+    std::mutex guard;
+    std::condition_variable ended;
+    bool step_over = false;
+    std::thread watch;
+};
+
 // The last `count` lines of a console transcript (all of it when it has fewer).
 std::string output_last_lines(const std::string& output, int count);
 
@@ -77,6 +97,23 @@ std::string output_last_lines(const std::string& output, int count);
 bool request_send(engine_process& engine, const std::string& bin, const std::string& text);
 // A query's answer, read once the engine has taken the request ("" when it ended first).
 std::string query_answer(engine_process& engine, const std::string& bin, const std::string& text);
+
+// Writes LA (`line_end` after it: "\n", or "\r\n" for the Windows program) into `bin`
+// as engine.in, left there as the program leaves it, and waits for the program's exit:
+// its exit status, -1 for a signal, or -2 when the request could not be written.
+int program_end_by_la(engine_process& engine, const std::string& bin, const std::string& line_end);
+// Sends each request in turn and makes sure it changed nothing: after it the question
+// `touching` (TA of two models placed at one point) is still answered "1", and a
+// distance question (DB) that differs from step to step is answered right. `line_end`
+// as for program_end_by_la. A request that is not taken fails the running case.
+void requests_change_nothing(engine_process& engine, const std::string& bin, const std::vector<std::string>& requests,
+                             const std::string& touching, const std::string& line_end);
+// Waits until the Linux program's scene set-up has run to its end (false when the
+// program ended first). Its last writes (the clones, then the closing steps with the
+// loading screen's removal) come with no frame in between, so a frame that finds the
+// first clone (slot 1211) where the set-up puts it draws the show; one more frame has
+// put that on the screen when this returns.
+bool loading_finished(engine_process& engine, const std::string& bin);
 
 // Sends one key press and release to the X server of $DISPLAY through XTEST.
 bool x11_send_key(const char* keysym_name);
