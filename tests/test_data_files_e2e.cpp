@@ -141,28 +141,6 @@ TEST(DataFilesEndToEnd, GrowingAndKernelFilesAreReadToTheirLengthAtTheOpen) {
     EXPECT_EQ(program_end_by_la(engine, bin, "\n"), 0);
 }
 
-namespace {
-
-// The bytes of every file in `folder` (not below it) that is not in `before`.
-uintmax_t bytes_added(const std::string& folder, const std::vector<std::string>& before) {
-    uintmax_t added = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        std::error_code failed;
-        if (std::find(before.begin(), before.end(), name) == before.end() && entry.is_regular_file(failed))
-            added += entry.file_size(failed);
-    }
-    return added;
-}
-
-std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    return names;
-}
-
-}  // namespace
-
 // A .pak that is a link to a model outside the data tree, raw or gzip, loads, and the
 // model outside keeps every byte. A .pak that is a link to the page map, a kernel file
 // of no length that would give bytes without end, is answered at once and leaves
@@ -195,9 +173,9 @@ TEST(DataFilesEndToEnd, LinkedPaksLoadAndTheFilesOutsideStayAsTheyWere) {
         ASSERT_TRUE(request_send(engine, bin, "MA\n" + slot + "\n0\n0\n0\n"));
         EXPECT_EQ(query_answer(engine, bin, "TA\n700\n" + slot + "\n"), "1\n") << "the linked model did not load";
     }
-    requests_answered(engine, bin, {"BA\npagemap.glm\n701\n"});
+    requests_change_nothing(engine, bin, {"BA\npagemap.glm\n701\n"}, touching, "\n");
     EXPECT_LT(bytes_added(tree.path("DATA/glm"), before), 64u * 1024) << "the page map was written into the tree";
-    EXPECT_EQ(program_end(engine, bin), 0);
+    EXPECT_EQ(program_end_by_la(engine, bin, "\n"), 0);
 
     EXPECT_TRUE(file_read(tree.path("outside/raw.glm")) == model) << "the raw model outside was changed";
     EXPECT_TRUE(file_read(tree.path("outside/packed.glm.gz")) == packed) << "the packed model outside was changed";
@@ -228,5 +206,5 @@ TEST(DataFilesEndToEnd, AnAnswerIntoAFullDiskLeavesNoAnswerFile) {
 
     ASSERT_TRUE(disk.make_room());
     EXPECT_EQ(query_answer(engine, disk.folder, question), "10.000000\n1.200000\n10.000000\n");
-    EXPECT_EQ(program_end(engine, disk.folder), 0);
+    EXPECT_EQ(program_end_by_la(engine, disk.folder, "\n"), 0);
 }

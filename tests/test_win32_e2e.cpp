@@ -673,29 +673,6 @@ TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALin
     EXPECT_EQ(output.find("FAIL"), std::string::npos) << output;
 }
 
-namespace {
-
-// The bytes of the regular files in `folder` (not below it) whose names are not in
-// `before`.
-uintmax_t bytes_added(const std::string& folder, const std::vector<std::string>& before) {
-    uintmax_t added = 0;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        std::error_code failed;
-        const std::string name = entry.path().filename().string();
-        if (std::find(before.begin(), before.end(), name) == before.end() && entry.is_regular_file(failed))
-            added += entry.file_size(failed);
-    }
-    return added;
-}
-
-std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    return names;
-}
-
-}  // namespace
-
 // A .pak that is a link to a model outside the data tree, raw or gzip, loads, and the
 // model outside keeps every byte: the program packs and expands copies of its own,
 // since under Wine deleting a link deletes the file it points to. A .pak that is a link
@@ -818,7 +795,7 @@ TEST_F(Win32Program, ARequestFileThatNeverEndsIsNoRequest) {
             status = escape_held_until_exit(engine);
         }
         EXPECT_EQ(status, 0);
-        EXPECT_EQ(console_tail(engine.output), shutdown_lines);
+        closing_lines_once(engine.output);
         fs::remove(request);
     }
 }
@@ -850,9 +827,6 @@ TEST_F(Win32Program, AnAnswerIntoAFullDiskLeavesNoAnswerFile) {
 
     ASSERT_TRUE(disk.make_room());
     EXPECT_EQ(query_answer(engine, disk.folder, question), "5.000000\n");
-    f = std::fopen((disk.folder + "/engine.in").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs("LA\r\n", f);
-    std::fclose(f);
-    EXPECT_EQ(engine.wait_exit(), 0);
+    EXPECT_EQ(program_end_by_la(engine, disk.folder, "\r\n"), 0);
+    closing_lines_once(engine.output);
 }

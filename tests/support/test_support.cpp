@@ -62,6 +62,25 @@ std::string file_read(const std::string& path) {
     return buffer.str();
 }
 
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, failed))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+unsigned long long bytes_added(const std::string& folder, const std::vector<std::string>& before) {
+    unsigned long long added = 0;
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, failed)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(before.begin(), before.end(), name) == before.end() && entry.is_regular_file(failed))
+            added += entry.file_size(failed);
+    }
+    return added;
+}
+
 working_directory::working_directory(const std::string& dir) {
     previous = fs::current_path().string();
     fs::current_path(dir);

@@ -27,6 +27,11 @@ struct temp_tree {
 };
 
 std::string file_read(const std::string& path);
+// The names in a folder (not below it).
+std::vector<std::string> names_in(const std::string& folder);
+// The bytes of the regular files in `folder` (not below it) whose names are not in
+// `before`.
+unsigned long long bytes_added(const std::string& folder, const std::vector<std::string>& before);
 
 // Changes the working directory for the life of the object.
 struct working_directory {
