@@ -359,9 +359,10 @@ TEST(MusicSource, ASeekTheFileRefusesLeavesThePositionAsItWas) {
         SCOPED_TRACE(c.name);
         SDL_RWops* source = music_source_open(tree.path("tune.ogg").c_str());
         ASSERT_NE(source, nullptr);
-        std::string got(64, '\0');
+        std::string got(128, '\0');
         ASSERT_EQ(SDL_RWseek(source, 0, RW_SEEK_SET), 0);
         ASSERT_EQ(SDL_RWread(source, &got[0], 1, c.read_before), c.read_before);
+        got.resize(64);
         const int fd = fileno(static_cast<data_file*>(source->hidden.unknown.data1)->file);
         const int held = dup(fd);
         int ends[2];
