@@ -309,6 +309,20 @@ void la_ends_the_program(engine_process& engine) {
     closing_lines_once(engine.output);
 }
 
+// The window manager's close of the program's window (or Escape held down) ends it with
+// status 0 and the closing lines once.
+void ends_by(engine_process& engine, bool window_close) {
+    int status = -1;
+    if (window_close) {
+        ASSERT_TRUE(x11_close_window_titled(engine_window_title)) << "no window of the program";
+        status = engine.wait_exit();
+    } else {
+        status = escape_held_until_exit(engine);
+    }
+    EXPECT_EQ(status, 0);
+    closing_lines_once(engine.output);
+}
+
 // Where the fragments end, each found after the one before; npos when one is missing
 // (`failed` names it).
 size_t fragments_end(const std::string& output, const std::vector<std::string>& fragments, std::string* failed) {
@@ -573,15 +587,7 @@ TEST_F(Win32Program, WindowCloseAndEscapeInTheRequestWaitEndTheShow) {
         if (c.waiting) {
             ASSERT_NO_FATAL_FAILURE(request_wait_shown(engine, run.tree->bin(), "\r\n"));
         }
-        int status = -1;
-        if (c.end == ending::window_close) {
-            ASSERT_TRUE(x11_close_window_titled(engine_window_title)) << "no window of the program";
-            status = engine.wait_exit();
-        } else {
-            status = escape_held_until_exit(engine);
-        }
-        EXPECT_EQ(status, 0);
-        closing_lines_once(engine.output);
+        ends_by(engine, c.end == ending::window_close);
     }
 }
 
@@ -781,21 +787,13 @@ TEST_F(Win32Program, ARequestFileThatNeverEndsIsNoRequest) {
         ASSERT_TRUE(engine.wait_until([&] { return looks() >= looked + 20; }, "engine.in looked at again"))
             << engine.output;
 
-        int status = -1;
         if (r.end == ending::answered) {
             ASSERT_EQ(remove(request.c_str()), 0);
             EXPECT_EQ(answer_of(engine, "DB\r\n0\r\n0\r\n0\r\n3\r\n0\r\n4\r\n"), "5.000000\n");
             la_ends_the_program(engine);
             continue;
         }
-        if (r.end == ending::window_close) {
-            ASSERT_TRUE(x11_close_window_titled(engine_window_title)) << "no window of the program";
-            status = engine.wait_exit();
-        } else {
-            status = escape_held_until_exit(engine);
-        }
-        EXPECT_EQ(status, 0);
-        closing_lines_once(engine.output);
+        ends_by(engine, r.end == ending::window_close);
         fs::remove(request);
     }
 }
