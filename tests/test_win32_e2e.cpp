@@ -657,10 +657,13 @@ std::vector<Window> program_windows(Display* display) {
 }
 
 // Waits until the program has a window, then sends each of its windows a window
-// manager's close; false when the program ended first.
+// manager's close; false when the program ended first. A window may go while it is
+// looked at or sent to (the program switches windows, or ends): the X errors that brings
+// are let go.
 bool program_windows_close(engine_process& engine) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     std::vector<Window> windows;
     const bool found = engine.wait_until(
         [&] {
@@ -671,6 +674,7 @@ bool program_windows_close(engine_process& engine) {
     XCloseDisplay(display);
     bool sent = found;
     for (Window window : windows) sent = x11_send_window_close(window) && sent;
+    XSetErrorHandler(previous);
     return sent;
 }
 
@@ -725,4 +729,59 @@ TEST_F(Win32Program, WindowCloseAtEachStepOfTheSetUpEndsTheProgram) {
             EXPECT_EQ(console_tail(engine.output), shutdown_lines);
         }
     }
+}
+
+namespace {
+
+// An X server of the test's own without GLX, on which Wine gives no pixel format and so
+// no GL context to any window; its display name is ":N" (Xvfb writes N once it takes
+// connections). The server ends with the object.
+struct x_server_without_gl {
+    engine_process server;
+    std::string display;
+
+    bool start() {
+        if (!server.start("/tmp", {"-c", "exec Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -extension GLX 2>/dev/null"}, "/bin/sh") ||
+            !server.wait_for_output("\n"))
+            return false;
+        display = ":" + server.output.substr(0, server.output.find('\n'));
+        return true;
+    }
+};
+
+// Runs `step` with the Wine processes of the prefix on `display`: the prefix's server
+// and its desktop process end before and after, since they belong to one display.
+template <typename Step>
+void on_display(const std::string& display, Step step) {
+    const std::string previous = env_or("DISPLAY", "");
+    program_run(run.wineserver, {"-k"});
+    program_run(run.wineserver, {"-w"});
+    setenv("DISPLAY", display.c_str(), 1);
+    step();
+    setenv("DISPLAY", previous.c_str(), 1);
+    program_run(run.wineserver, {"-k"});
+    program_run(run.wineserver, {"-w"});
+}
+
+}  // namespace
+
+// Where no video mode gives a window with a GL context (an X server without GLX), the
+// program goes through each game mode and the window as its fallbacks, each failing, and
+// ends through the shutdown: it never reads the GPU's strings or builds a texture
+// without a context. Wine's debugger is off, so that a crash ends the program at once.
+TEST_F(Win32Program, WithoutAnyGLContextTheProgramEndsBeforeItsGLReport) {
+    x_server_without_gl server;
+    ASSERT_TRUE(server.start()) << "no Xvfb without GLX";
+    engine_process engine;
+    on_display(server.display, [&] {
+        setenv("WINEDLLOVERRIDES", "mscoree,mshtml=;winedbg.exe=d", 1);
+        const bool started = win32_start(engine, run.wine_dir + "/mci-trace-no-gl.txt");
+        setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+        ASSERT_TRUE(started);
+        EXPECT_EQ(engine.wait_exit(), 0) << output_last_lines(engine.output, 12);
+    });
+    EXPECT_EQ(occurrences(engine.output, " SIKERTELEN\a\r\n"), 3u) << engine.output;
+    EXPECT_NE(engine.output.find(cp852("Nincs hardveres gyorsítás.")), std::string::npos);
+    EXPECT_EQ(engine.output.find("GPU:"), std::string::npos) << engine.output;
+    EXPECT_EQ(console_tail(engine.output), shutdown_lines);
 }
