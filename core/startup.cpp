@@ -51,13 +51,14 @@ void set_mode_string(const char* text) {
 }
 
 // Bold "g_Int: " then "Aktiválás: <mode>" without a newline, then the game-mode test.
+// A mode that was possible yet gave no window with its context fails as an impossible
+// one does.
 bool game_mode_try() {
     console_prefix("g_Int: ");
     console_printf("Aktiválás: %s", mode_string);
     glutGameModeString(mode_string);
     if (!glutGameModeGet(GLUT_GAME_MODE_POSSIBLE)) return false;
-    glutEnterGameMode();
-    return true;
+    return glutEnterGameMode() != 0;
 }
 
 void game_mode_failed() {
@@ -96,6 +97,12 @@ void gl_string_copy(GLenum name, char* out, size_t size, bool* present) {
     const GLubyte* text = glGetString(name);
     *present = text != nullptr;
     snprintf(out, size, "%s", text ? reinterpret_cast<const char*>(text) : "");
+}
+
+// Without a window there is no GL context to draw or to build textures in: the program
+// ends through the shutdown.
+void window_or_end() {
+    if (glutGetWindow() == 0) engine_shutdown();
 }
 
 // Step 15: the strings are copied, since step 16 may destroy the context they came from.
@@ -315,6 +322,7 @@ int engine_main(int argc, char** argv) {
 #endif
 
     video_mode_open();
+    window_or_end();
     glutSetWindowTitle(text_to_latin2(window_title).c_str());
 
     if (graphics_api == 0) {
@@ -327,6 +335,7 @@ int engine_main(int argc, char** argv) {
         console_write_bytes(std::string(gl_strings.vendor) + " " + gl_strings.renderer);
     }
     software_renderer_check();
+    window_or_end();
     if (graphics_api == 0) version_report();
     pixel_format_report();
 

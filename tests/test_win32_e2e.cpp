@@ -828,3 +828,159 @@ TEST_F(Win32Program, AnAnswerIntoAFullDiskLeavesNoAnswerFile) {
     EXPECT_EQ(program_end_by_la(engine, disk.folder, "\r\n"), 0);
     closing_lines_once(engine.output);
 }
+
+namespace {
+
+// The program's windows on the screen: the top-level windows of its class, larger than
+// the 1 x 1 helper window that Wine makes for each program. Found by class rather than
+// by title, since the game-mode window has its title only once the mode is on.
+std::vector<Window> program_windows(Display* display) {
+    std::vector<Window> found;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return found;
+    const std::string program = fs::path(run.exe).filename().string();
+    for (unsigned i = 0; i < count; ++i) {
+        XClassHint hint = {};
+        XWindowAttributes attributes;
+        if (!XGetClassHint(display, children[i], &hint)) continue;
+        const bool ours = hint.res_class && program == hint.res_class;
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+        if (ours && XGetWindowAttributes(display, children[i], &attributes) && attributes.width > 1 &&
+            attributes.height > 1)
+            found.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// Waits until the program has a window, then sends each of its windows a window
+// manager's close; false when the program ended first. A window may go while it is
+// looked at or sent to (the program switches windows, or ends): the X errors that brings
+// are let go.
+bool program_windows_close(engine_process& engine) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    std::vector<Window> windows;
+    const bool found = engine.wait_until(
+        [&] {
+            windows = program_windows(display);
+            return !windows.empty();
+        },
+        "a window of the program");
+    XCloseDisplay(display);
+    bool sent = found;
+    for (Window window : windows) sent = x11_send_window_close(window) && sent;
+    XSetErrorHandler(previous);
+    return sent;
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+}  // namespace
+
+// A window manager's close at any moment of the set-up with the game mode on ends the
+// program through the shutdown: status 0 and the closing lines once. The moments: as
+// soon as the program's window is there (the game-mode window, while its mode is being
+// switched on), after each line of the start-up report, when the loading begins (its
+// music is opened) and at the set-up's end (the show's music is opened).
+TEST_F(Win32Program, WindowCloseAtEachStepOfTheSetUpEndsTheProgram) {
+    const struct {
+        const char* name;
+        std::string line;   // the console line that comes first, "" for none
+        std::string music;  // or the music whose open the MCI trace shows first
+    } moments[] = {
+        {"as soon as the window is there", "", ""},
+        {"after the GPU line", crlf("\ng_Int: GPU: "), ""},
+        {"after the version line", crlf("\ng_Int: ...RGBA"), ""},
+        {"after the refresh rate", crlf("Hz\n"), ""},
+        {"after the capability report", "texturak szama: ", ""},
+        {"when the loading begins", "", "tamaruske_time_trial.mp3"},
+        {"at the end of the set-up", "", "zolk_zorezuda.mp3"},
+    };
+    run.tree->write("INFO/config.nfo", "1\n3\n1\n0\n");
+    const std::string trace_path = run.wine_dir + "/mci-trace-setup-close.txt";
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& m : moments) {
+            SCOPED_TRACE(std::string(m.name) + ", round " + std::to_string(round + 1));
+            std::error_code ignored;
+            fs::remove(trace_path, ignored);
+            engine_process engine;
+            ASSERT_TRUE(win32_start(engine, trace_path));
+            if (!m.line.empty()) {
+                ASSERT_TRUE(engine.wait_for_output(m.line)) << engine.output;
+            }
+            if (!m.music.empty()) {
+                ASSERT_TRUE(engine.wait_until(
+                    [&] { return mci_call_find(file_read(trace_path), {"open ", m.music}).at != std::string::npos; },
+                    "the open of " + m.music))
+                    << engine.output;
+            }
+            ASSERT_TRUE(program_windows_close(engine)) << engine.output;
+            EXPECT_EQ(engine.wait_exit(), 0) << output_last_lines(engine.output, 12);
+            closing_lines_once(engine.output);
+        }
+    }
+}
+
+namespace {
+
+// An X server of the test's own without GLX, on which Wine gives no pixel format and so
+// no GL context to any window; its display name is ":N" (Xvfb writes N once it takes
+// connections). The server ends with the object.
+struct x_server_without_gl {
+    engine_process server;
+    std::string display;
+
+    bool start() {
+        if (!server.start("/tmp", {"-c", "exec Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -extension GLX 2>/dev/null"}, "/bin/sh") ||
+            !server.wait_for_output("\n"))
+            return false;
+        display = ":" + server.output.substr(0, server.output.find('\n'));
+        return true;
+    }
+};
+
+// Runs `step` with the Wine processes of the prefix on `display`: the prefix's server
+// and its desktop process end before and after, since they belong to one display.
+template <typename Step>
+void on_display(const std::string& display, Step step) {
+    const std::string previous = env_or("DISPLAY", "");
+    program_run(run.wineserver, {"-k"});
+    program_run(run.wineserver, {"-w"});
+    setenv("DISPLAY", display.c_str(), 1);
+    step();
+    setenv("DISPLAY", previous.c_str(), 1);
+    program_run(run.wineserver, {"-k"});
+    program_run(run.wineserver, {"-w"});
+}
+
+}  // namespace
+
+// Where no video mode gives a window with a GL context (an X server without GLX), the
+// program goes through each game mode and the window as its fallbacks, each failing, and
+// ends through the shutdown: it never reads the GPU's strings or builds a texture
+// without a context. Wine's debugger is off, so that a crash ends the program at once.
+TEST_F(Win32Program, WithoutAnyGLContextTheProgramEndsBeforeItsGLReport) {
+    x_server_without_gl server;
+    ASSERT_TRUE(server.start()) << "no Xvfb without GLX";
+    engine_process engine;
+    on_display(server.display, [&] {
+        setenv("WINEDLLOVERRIDES", "mscoree,mshtml=;winedbg.exe=d", 1);
+        const bool started = win32_start(engine, run.wine_dir + "/mci-trace-no-gl.txt");
+        setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+        ASSERT_TRUE(started);
+        EXPECT_EQ(engine.wait_exit(), 0) << output_last_lines(engine.output, 12);
+    });
+    EXPECT_EQ(occurrences(engine.output, " SIKERTELEN\a\r\n"), 3u) << engine.output;
+    EXPECT_NE(engine.output.find(cp852("Nincs hardveres gyorsítás.")), std::string::npos);
+    EXPECT_EQ(engine.output.find("GPU:"), std::string::npos) << engine.output;
+    closing_lines_once(engine.output);
+}

@@ -386,7 +386,7 @@ bool context_create(window_record& w) {
     return true;
 }
 
-void messages_pump(bool input_too);
+void messages_handle(bool input_too);
 
 // Makes the one window of the program; returns its GLUT number, 0 on failure.
 int window_open(const char* title, int x, int y, int width, int height, bool popup) {
@@ -418,7 +418,9 @@ int window_open(const char* title, int x, int y, int width, int height, bool pop
     UpdateWindow(w.hwnd);
     SetForegroundWindow(w.hwnd);
     SetFocus(w.hwnd);
-    messages_pump(false);
+    // A close that comes now stays pending: the program hears of it at its own next
+    // pump, once the window, its context and the program's close callback are all there.
+    messages_handle(false);
     RECT client;
     if (GetClientRect(w.hwnd, &client)) {
         state.window.width = client.right - client.left;
@@ -456,8 +458,8 @@ void window_close_deliver() {
 // queued: while the show runs inside one callback, keys reach the program only through
 // its own per-frame poll, as with GLUT elsewhere, yet the window must go on answering
 // the system (painting, moving, activation, closing) and the key state must stay
-// current.
-void messages_pump(bool input_too) {
+// current. A close among them is only noted.
+void messages_handle(bool input_too) {
     MSG msg;
     if (input_too) {
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -474,6 +476,12 @@ void messages_pump(bool input_too) {
             }
         }
     }
+}
+
+// The pump of the program's own calls (the swap, the message pump, the main loop): the
+// waiting messages, then a close among them.
+void messages_pump(bool input_too) {
+    messages_handle(input_too);
     window_close_deliver();
 }
 
