@@ -61,38 +61,6 @@ int own_names_make(const char* name, char* own, char* own_gz, size_t size) {
     return path_with_suffix(own, size, name, suffix) && path_with_suffix(own_gz, size, own, ".gz");
 }
 
-// Writes the rest of the open data file into a new file of the engine's own; 1 when all
-// of it arrived. A file that could not be written whole is removed again.
-int data_file_save(data_file* in, const char* path) {
-    FILE* out = own_file_create(path);
-    if (!out) return 0;
-    static char block[65536];
-    uint64_t written = 0;
-    bool whole = true;
-    for (size_t got; whole && (got = data_file_read(in, block, sizeof block)) > 0;) {
-        whole = fwrite(block, 1, got, out) == got;
-        written += got;
-    }
-    if (own_file_close(out, written) && whole) return 1;
-    remove(path);
-    return 0;
-}
-
-// Copies the .pak into the engine's own file: `raw` when it is not a gzip stream, else
-// `packed`. 0 when it does not open, is empty, or could not be copied; otherwise 1 for a
-// raw copy and 2 for a gzip one.
-int pak_save(const char* pak, const char* raw, const char* packed) {
-    data_file file;
-    if (!data_file_open(&file, pak, "rb")) return 0;
-    unsigned char magic[2] = {0, 0};
-    const bool gzip = data_file_read(&file, magic, 2) == 2 && magic[0] == 0x1F && magic[1] == 0x8B;
-    int saved = 0;
-    if (data_file_length(&file) > 0 && data_file_seek(&file, 0) == 0)
-        saved = data_file_save(&file, gzip ? packed : raw) ? (gzip ? 2 : 1) : 0;
-    data_file_close(&file);
-    return saved;
-}
-
 char letter_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The text of [begin, end) equals `word`, letters in any case.
@@ -411,10 +379,21 @@ void pak_expand(const char* name) {
     // Whatever stands under the own names was not made by this process: it is left alone.
     if (name_present(own) || name_present(own_gz)) return;
 
-    int saved = pak_save(pak, own, own_gz);
-    if (saved == 1) {
+    // The .pak is read once, into a file of the engine's own; one of no length gives
+    // nothing to expand.
+    if (!file_copy(pak, own)) return;
+    if (!file_has_data(own)) {
+        remove(own);
+        return;
+    }
+    if (!file_is_plain(own)) {
+        if (!own_file_rename(own, own_gz)) {
+            remove(own);
+            return;
+        }
+    } else {
         // A raw .pak: gzip packs the copy into own_gz, which then takes the .pak's place,
-        // and the packed form is read again as any gzip .pak is.
+        // and the packed form is copied again as any gzip .pak is.
         if (gzip_run("-9", own) != 0) {
             remove(own);  // gzip keeps its input when it fails
             return;
@@ -423,9 +402,8 @@ void pak_expand(const char* name) {
             remove(own_gz);
             return;
         }
-        saved = pak_save(pak, own, own_gz);
+        if (!file_copy(pak, own_gz)) return;
     }
-    if (saved != 2) return;
     // gzip writes own from own_gz and deletes own_gz; on a failure it removes what it
     // began to write and keeps its input.
     if (gzip_run("-d", own_gz) != 0) {
@@ -487,9 +465,21 @@ int file_copy(const char* source, const char* target) {
     data_file in;
     if (!data_file_open(&in, source, "rb")) return 0;
     remove(target);
-    const int copied = data_file_save(&in, target);
+    // The target is made new: were a link put under its name since, nothing is written
+    // through it.
+    FILE* out = own_file_create(target);
+    static char block[65536];
+    uint64_t written = 0;
+    bool whole = out != nullptr;
+    for (size_t got; whole && (got = data_file_read(&in, block, sizeof block)) > 0;) {
+        whole = fwrite(block, 1, got, out) == got;
+        written += got;
+    }
     data_file_close(&in);
-    return copied;
+    if (!out) return 0;
+    if (own_file_close(out, written) && whole) return 1;
+    remove(target);
+    return 0;
 }
 
 void file_get_line(char* buffer, int size, FILE* file) {

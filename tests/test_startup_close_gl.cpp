@@ -101,12 +101,6 @@ child_run startup_run_with_late_close(const std::string& bin) {
     return run;
 }
 
-size_t count_of(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-
 }  // namespace
 
 TEST(StartupCloseGl, ACloseAfterTheLastLoadingFrameEndsTheProgramThroughTheShutdown) {
@@ -114,6 +108,6 @@ TEST(StartupCloseGl, ACloseAfterTheLastLoadingFrameEndsTheProgramThroughTheShutd
     ASSERT_EQ(data_tree_write(tree.root, DATA_TREE_SHADER_SOURCE_DIR), 0);
     const child_run run = startup_run_with_late_close(tree.bin());
     EXPECT_EQ(run.status, 0) << output_last_lines(run.output, 20);
-    EXPECT_EQ(count_of(run.output, text_to_latin2("Ablakok bezárása...")), 1u) << output_last_lines(run.output, 20);
-    EXPECT_EQ(count_of(run.output, text_to_latin2("Program lezárása...\n")), 1u);
+    EXPECT_EQ(occurrences(run.output, text_to_latin2("Ablakok bezárása...")), 1u) << output_last_lines(run.output, 20);
+    EXPECT_EQ(occurrences(run.output, text_to_latin2("Program lezárása...\n")), 1u);
 }

@@ -776,13 +776,7 @@ TEST_F(Win32Program, ARequestFileThatNeverEndsIsNoRequest) {
             ASSERT_TRUE(nonregular_files::link(request, pipe));
         }
         // The program has come back to the name a few times since it was made.
-        const auto looks = [&] {
-            const std::string trace = file_read(trace_path);
-            size_t count = 0;
-            for (size_t at = trace.find("engine.in"); at != std::string::npos; at = trace.find("engine.in", at + 1))
-                ++count;
-            return count;
-        };
+        const auto looks = [&] { return occurrences(file_read(trace_path), "engine.in"); };
         const size_t looked = looks();
         ASSERT_TRUE(engine.wait_until([&] { return looks() >= looked + 20; }, "engine.in looked at again"))
             << engine.output;
@@ -876,12 +870,6 @@ bool program_windows_close(engine_process& engine) {
     for (Window window : windows) sent = x11_send_window_close(window) && sent;
     XSetErrorHandler(previous);
     return sent;
-}
-
-size_t occurrences(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
 }
 
 }  // namespace
