@@ -42,6 +42,8 @@ TEST(InputEndToEnd, KeysEndTheEngine) {
         bool waiting;
     } cases[] = {{"Escape", false}, {"q", false}, {"shift+q", false}, {"Escape", true}, {"q", true}};
     for (const auto& c : cases) {
+        // A round that failed may have waited out a deadline; the next would do so again.
+        if (HasFailure()) break;
         SCOPED_TRACE(std::string(c.chord) + (c.waiting ? " while waiting" : " during the show"));
         temp_tree tree;
         engine_process engine;

@@ -146,6 +146,8 @@ TEST(ShowEndToEnd, EscapeAndTheWindowCloseEndTheShow) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     const std::string bin = tree.bin();
     for (const auto& c : cases) {
+        // A round that failed may have waited out a deadline; the next would do so again.
+        if (HasFailure()) break;
         SCOPED_TRACE(c.name);
         engine_process engine;
         ASSERT_TRUE(engine.start(bin));

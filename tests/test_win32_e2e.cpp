@@ -580,6 +580,8 @@ TEST_F(Win32Program, WindowCloseAndEscapeInTheRequestWaitEndTheShow) {
         {"Escape while waiting for a request", true, ending::escape},
     };
     for (const auto& c : cases) {
+        // A round that failed may have waited out a deadline; the next would do so again.
+        if (HasFailure()) break;
         SCOPED_TRACE(c.name);
         engine_process engine;
         ASSERT_TRUE(win32_start(engine, run.wine_dir + "/mci-trace-close.txt"));
@@ -757,6 +759,8 @@ TEST_F(Win32Program, ARequestFileThatNeverEndsIsNoRequest) {
     }
     const std::string request = run.tree->path("bin/engine.in");
     for (const round& r : rounds) {
+        // A round that failed may have waited out a deadline; the next would do so again.
+        if (HasFailure()) break;
         SCOPED_TRACE(r.name);
         const std::string trace_path = run.wine_dir + "/file-trace.txt";
         engine_process engine;
@@ -897,6 +901,8 @@ TEST_F(Win32Program, WindowCloseAtEachStepOfTheSetUpEndsTheProgram) {
     const std::string trace_path = run.wine_dir + "/mci-trace-setup-close.txt";
     for (int round = 0; round < 2; ++round) {
         for (const auto& m : moments) {
+            // A round that failed may have waited out a deadline; the next would do so again.
+            if (HasFailure()) break;
             SCOPED_TRACE(std::string(m.name) + ", round " + std::to_string(round + 1));
             std::error_code ignored;
             fs::remove(trace_path, ignored);
