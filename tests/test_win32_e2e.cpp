@@ -296,9 +296,7 @@ void closing_lines_once(const std::string& output) {
     EXPECT_EQ(console_tail(output), shutdown_lines);
     for (size_t start = 0, end; (end = shutdown_lines.find("\r\n", start)) != std::string::npos; start = end + 2) {
         const std::string line = shutdown_lines.substr(start, end - start);
-        const size_t first = output.find(line);
-        EXPECT_NE(first, std::string::npos) << line;
-        EXPECT_EQ(output.find(line, first + 1), std::string::npos) << "twice: " << line;
+        EXPECT_EQ(occurrences(output, line), 1u) << line;
     }
 }
 
@@ -396,8 +394,7 @@ bool request_send(engine_process& engine, const std::string& text) {
 
 // The answer of a question request, read once the program has taken it.
 std::string answer_of(engine_process& engine, const std::string& question) {
-    if (!request_send(engine, question)) return "ended";
-    return file_read(run.tree->path("bin/engine.out"));
+    return query_answer(engine, run.tree->bin(), question);
 }
 
 // Each request is taken as one that changes nothing: after it the two models that the
