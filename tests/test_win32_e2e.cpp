@@ -313,6 +313,7 @@ void ends_by(engine_process& engine, bool window_close) {
     int status = -1;
     if (window_close) {
         ASSERT_TRUE(x11_close_window_titled(engine_window_title)) << "no window of the program";
+        EXPECT_TRUE(ends_within_frames(engine, run.tree->bin(), "\r\n"));
         status = engine.wait_exit();
     } else {
         status = escape_held_until_exit(engine);
@@ -915,6 +916,7 @@ TEST_F(Win32Program, WindowCloseAtEachStepOfTheSetUpEndsTheProgram) {
                     << engine.output;
             }
             ASSERT_TRUE(program_windows_close(engine)) << engine.output;
+            EXPECT_TRUE(ends_within_frames(engine, run.tree->bin(), "\r\n"));
             EXPECT_EQ(engine.wait_exit(), 0) << output_last_lines(engine.output, 12);
             closing_lines_once(engine.output);
         }

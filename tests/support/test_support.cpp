@@ -542,6 +542,22 @@ void requests_change_nothing(engine_process& engine, const std::string& bin, con
     }
 }
 
+bool ends_within_frames(engine_process& engine, const std::string& bin, const std::string& line_end, int frames) {
+    std::string question = "DB" + line_end;
+    for (int k = 0; k < 6; ++k) question += "0" + line_end;
+    for (int taken = 0; request_send(engine, bin, question);) {
+        if (++taken > frames) {
+            ADD_FAILURE() << running_case_name() << ": the program went on for " << frames
+                          << " frames after what should have ended it";
+            engine.kill_now();
+            return false;
+        }
+    }
+    // The question the program did not take is not left for the next one in the folder.
+    std::remove((bin + "/engine.in").c_str());
+    return true;
+}
+
 bool loading_finished(engine_process& engine, const std::string& bin) {
     while (query_answer(engine, bin, "ZA\n1211\n") != "10.000000\n1.200000\n10.000000\n") {
         if (!engine.output_open()) return false;

@@ -115,6 +115,13 @@ int program_end_by_la(engine_process& engine, const std::string& bin, const std:
 // as for program_end_by_la. A request that is not taken fails the running case.
 void requests_change_nothing(engine_process& engine, const std::string& bin, const std::vector<std::string>& requests,
                              const std::string& touching, const std::string& line_end);
+// After what must end the program (a key, the window close): sends it distance
+// questions, of which it takes one a frame, until it has ended. True when it ended
+// within `frames` of them; when it went on taking them (the show would end by itself
+// minutes later, as if it had ended on the close), the running case fails by its name and
+// the program is ended. `line_end` as for program_end_by_la.
+bool ends_within_frames(engine_process& engine, const std::string& bin, const std::string& line_end,
+                        int frames = 100);
 // Waits until the Linux program's scene set-up has run to its end (false when the
 // program ended first). Its last writes (the clones, then the closing steps with the
 // loading screen's removal) come with no frame in between, so a frame that finds the
