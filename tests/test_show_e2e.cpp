@@ -162,7 +162,11 @@ TEST(ShowEndToEnd, EscapeAndTheWindowCloseEndTheShow) {
         } else {
             ASSERT_TRUE(x11_close_window_titled(engine_window_title)) << "no window of the program";
         }
-        EXPECT_TRUE(ends_within_frames(engine, bin, "\n"));
+        // In the request wait the questions would themselves bring frames, and with them
+        // the key step: there only the end is waited for.
+        if (!c.waiting) {
+            EXPECT_TRUE(ends_within_frames(engine, bin, "\n"));
+        }
         EXPECT_EQ(engine.wait_exit(), 0);
         const std::string closing = text_to_latin2("Ablakok bezárása...");
         const size_t at = engine.output.find(closing);

@@ -308,12 +308,17 @@ void la_ends_the_program(engine_process& engine) {
 }
 
 // The window manager's close of the program's window (or Escape held down) ends it with
-// status 0 and the closing lines once.
-void ends_by(engine_process& engine, bool window_close) {
+// status 0 and the closing lines once. With `in_frames`, while the show runs and takes
+// requests, the close must end it within frames (ends_within_frames); in the request wait
+// the questions would themselves bring frames, whose buffer swaps pump the messages, so
+// there only the end is waited for.
+void ends_by(engine_process& engine, bool window_close, bool in_frames) {
     int status = -1;
     if (window_close) {
         ASSERT_TRUE(x11_close_window_titled(engine_window_title)) << "no window of the program";
-        EXPECT_TRUE(ends_within_frames(engine, run.tree->bin(), "\r\n"));
+        if (in_frames) {
+            EXPECT_TRUE(ends_within_frames(engine, run.tree->bin(), "\r\n"));
+        }
         status = engine.wait_exit();
     } else {
         status = escape_held_until_exit(engine);
@@ -587,7 +592,7 @@ TEST_F(Win32Program, WindowCloseAndEscapeInTheRequestWaitEndTheShow) {
         if (c.waiting) {
             ASSERT_NO_FATAL_FAILURE(request_wait_shown(engine, run.tree->bin(), "\r\n"));
         }
-        ends_by(engine, c.end == ending::window_close);
+        ends_by(engine, c.end == ending::window_close, !c.waiting);
     }
 }
 
@@ -789,7 +794,8 @@ TEST_F(Win32Program, ARequestFileThatNeverEndsIsNoRequest) {
             la_ends_the_program(engine);
             continue;
         }
-        ends_by(engine, r.end == ending::window_close);
+        // engine.in stands taken: no questions can be sent.
+        ends_by(engine, r.end == ending::window_close, false);
         fs::remove(request);
     }
 }
