@@ -28,6 +28,7 @@ struct gl_string_record {
 struct x_display_record {
     Display* display;  // private connection of the keyboard grab, or null
     Window root;
+    bool grabbed;  // the keyboard is ours; until then each key step asks for it again
 };
 
 extern int screen_width;

@@ -29,7 +29,7 @@ uint8_t mouse_buttons[2];
 float mouse_last_delta[2];
 const uint8_t mouse_look_on = 1;
 
-x_display_record x_display = {nullptr, 0};
+x_display_record x_display = {nullptr, 0, false};
 
 namespace {
 
@@ -159,12 +159,26 @@ void pointer_warp_by(int dx, int dy) { win32::cursor_position_move(dx, dy); }
 
 #else
 
+namespace {
+
+// Asks for the keyboard once more unless it is ours already. Another client may hold it
+// when the program starts (a launcher closing, a screen lock, the previous run still
+// ending); then the server refuses, and no key would ever reach the drain.
+void x11_keyboard_take() {
+    if (x_display.grabbed) return;
+    x_display.grabbed = XGrabKeyboard(x_display.display, x_display.root, True, GrabModeAsync, GrabModeAsync,
+                                      CurrentTime) == GrabSuccess;
+}
+
+}  // namespace
+
 void x11_keyboard_grab() {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return;
     x_display.display = display;
     x_display.root = DefaultRootWindow(display);
-    XGrabKeyboard(display, x_display.root, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+    x_display.grabbed = false;
+    x11_keyboard_take();
 }
 
 void x11_key_event(unsigned long keysym, bool press) {
@@ -204,6 +218,7 @@ void x11_key_event(unsigned long keysym, bool press) {
 void x11_key_drain() {
     Display* display = x_display.display;
     if (!display) return;
+    x11_keyboard_take();
     XFlush(display);
     while (XPending(display)) {
         XEvent event;

@@ -36,9 +36,11 @@ void window_close_register();
 void escape_key_poll();
 #else
 // Opens the private X connection and grabs the keyboard; without a display the engine
-// goes on with no grab and no drain.
+// goes on with no grab and no drain. When another client holds the keyboard the grab
+// fails, and the drain asks for it again.
 void x11_keyboard_grab();
-// Empties the X event queue of the grab connection into the input tables.
+// While the keyboard is not ours yet, grabs it again (once taken, it is kept); then
+// empties the X event queue of the grab connection into the input tables.
 void x11_key_drain();
 // One key event of the drain, by unshifted keysym (the drain's table logic).
 void x11_key_event(unsigned long keysym, bool press);

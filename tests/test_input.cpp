@@ -178,7 +178,7 @@ TEST_F(input_fixture, MouseMotionTurnsTheCameraFromTheCentre) {
 
 TEST(InputWithoutDisplay, TheEngineGoesOnWithoutGrabOrWarp) {
     setenv("DISPLAY", ":31999", 1);  // no server there
-    x_display = x_display_record{nullptr, 0};
+    x_display = x_display_record{nullptr, 0, false};
     x11_keyboard_grab();
     EXPECT_EQ(x_display.display, nullptr);
     x11_key_drain();
