@@ -224,7 +224,7 @@ void engine_shutdown() {
             glutLeaveGameMode();
         }
     }
-    remove(log_file);
+    name_remove(log_file);
     console_prefix("\ne_Int: ");
     console_write("Tárolók felszabadítása...\n");
     scratch_buffer_free();

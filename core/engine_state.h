@@ -265,10 +265,23 @@ constexpr int unpacked_name_size = 256;      // 255 characters and the terminato
 constexpr int unpacked_list_limit = 256;     // more names than this are trimmed
 constexpr int unpacked_trim_step = 16;       // names a trim deletes, oldest first
 
-// Files expanded from .pak beside themselves, oldest first in entries 1..count.
+// What tells one file from another and one state of a file from a later one: the file
+// a name leads to (a link is followed), by device and file number (Linux st_dev and
+// st_ino; Windows the volume serial number and the file index), with its length and its
+// modification time (nanoseconds on Linux, 100-nanosecond units on Windows).
+struct file_stamp {
+    uint64_t device;
+    uint64_t index;
+    uint64_t length;
+    int64_t modified;
+};
+
+// Files expanded from .pak beside themselves, oldest first in entries 1..count, each
+// with the stamp of the file the engine wrote under that name.
 struct unpacked_file_list_record {
     uint16_t count;
     char names[unpacked_list_capacity][unpacked_name_size];
+    file_stamp stamps[unpacked_list_capacity];
 };
 extern unpacked_file_list_record unpacked_file_list;
 

@@ -39,11 +39,25 @@ int gzip_run(const char* option, const char* path) {
     return program_run(call.argv);
 }
 
-void unpacked_list_append(const char* name) {
+void unpacked_list_append(const char* name, const file_stamp& stamp) {
     if (unpacked_file_list.count >= unpacked_list_capacity - 1) return;
     ++unpacked_file_list.count;
     char* entry = unpacked_file_list.names[unpacked_file_list.count];
     snprintf(entry, unpacked_name_size, "%s", name);
+    unpacked_file_list.stamps[unpacked_file_list.count] = stamp;
+}
+
+// gzip ends with 2 on a warning (bytes after the stream, say) after it wrote its output;
+// it removes its input only once the output is whole, so that is what tells success.
+bool gzip_done(int status, const char* input, const char* output) {
+    if (status == 0) return true;
+    return status == 2 && !name_present(input) && data_file_is_regular(output);
+}
+
+// Removes the engine's own work files of one expansion.
+void own_names_remove(const char* own, const char* own_gz) {
+    name_remove(own);
+    name_remove(own_gz);
 }
 
 unsigned long process_number() {
@@ -186,7 +200,17 @@ void data_file_close(data_file* file) {
 }
 
 #ifndef _WIN32
-// The Windows forms of these two are in platform/win32/files_win32.cpp.
+namespace {
+
+file_stamp stamp_of(const struct stat& info) {
+    return file_stamp{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                      static_cast<uint64_t>(info.st_size),
+                      static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
+// The Windows forms of these are in platform/win32/files_win32.cpp.
 int data_file_is_regular(const char* path) {
     if (data_name_refused(platform_linux, path)) return 0;
     // stat, not an open: opening a pipe for reading waits for a writer.
@@ -211,6 +235,21 @@ int data_file_open(data_file* out, const char* path, const char* mode) {
     }
     out->file = file;
     out->length = static_cast<uint64_t>(info.st_size);
+    out->stamp = stamp_of(info);
+    return 1;
+}
+
+int file_stamp_of(const char* path, file_stamp* out) {
+    struct stat info;
+    if (!path || !out || stat(path, &info) != 0) return 0;
+    *out = stamp_of(info);
+    return 1;
+}
+
+int file_stamp_of_open(int fd, file_stamp* out) {
+    struct stat info;
+    if (!out || fstat(fd, &info) != 0) return 0;
+    *out = stamp_of(info);
     return 1;
 }
 
@@ -222,7 +261,7 @@ FILE* own_file_create(const char* path) {
     FILE* file = fdopen(fd, "wb");
     if (!file) {
         close(fd);
-        remove(path);
+        unlink(path);
     }
     return file;
 }
@@ -238,6 +277,18 @@ int own_file_close(FILE* file, uint64_t size) {
 int own_file_rename(const char* own, const char* target) {
     return own && target && rename(own, target) == 0 ? 1 : 0;
 }
+
+int own_file_rename_new(const char* own, const char* target) {
+    if (!own || !target) return 0;
+    if (renameat2(AT_FDCWD, own, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return 1;
+    if (errno != EINVAL && errno != ENOSYS) return 0;
+    // A file system without the flag: a hard link is made only where nothing stands.
+    if (link(own, target) != 0) return 0;
+    unlink(own);
+    return 1;
+}
+
+int name_remove(const char* path) { return path && path[0] && unlink(path) == 0 ? 1 : 0; }
 
 int name_present(const char* path) {
     struct stat info;
@@ -381,49 +432,58 @@ void pak_expand(const char* name) {
 
     // The .pak is read once, into a file of the engine's own; one of no length gives
     // nothing to expand.
-    if (!file_copy(pak, own)) return;
+    file_stamp pak_stamp;
+    if (!file_copy_stamped(pak, own, &pak_stamp)) return;
     if (!file_has_data(own)) {
-        remove(own);
+        name_remove(own);
         return;
     }
     if (!file_is_plain(own)) {
-        if (!own_file_rename(own, own_gz)) {
-            remove(own);
+        if (!own_file_rename_new(own, own_gz)) {
+            name_remove(own);
             return;
         }
     } else {
         // A raw .pak: gzip packs the copy into own_gz, which then takes the .pak's place,
-        // and the packed form is copied again as any gzip .pak is.
-        if (gzip_run("-9", own) != 0) {
-            remove(own);  // gzip keeps its input when it fails
+        // and the packed form is copied again as any gzip .pak is. A .pak that changed
+        // since it was copied (still being written) keeps its own bytes; the packed copy
+        // is expanded as it is.
+        if (!gzip_done(gzip_run("-9", own), own, own_gz)) {
+            own_names_remove(own, own_gz);
             return;
         }
-        if (!own_file_rename(own_gz, pak)) {
-            remove(own_gz);
+        file_stamp pak_now;
+        if (file_stamp_of(pak, &pak_now) && file_stamp_same(pak_now, pak_stamp) && own_file_rename(own_gz, pak) &&
+            !file_copy(pak, own_gz))
             return;
-        }
-        if (!file_copy(pak, own_gz)) return;
     }
     // gzip writes own from own_gz and deletes own_gz; on a failure it removes what it
     // began to write and keeps its input.
-    if (gzip_run("-d", own_gz) != 0) {
-        remove(own_gz);
+    if (!gzip_done(gzip_run("-d", own_gz), own_gz, own)) {
+        own_names_remove(own, own_gz);
         return;
     }
-    if (!own_file_rename(own, name)) {
-        remove(own);
+    // The stamp is the file's own, which the rename keeps; a name taken meanwhile stays
+    // with whoever took it.
+    file_stamp written;
+    if (!file_stamp_of(own, &written) || !own_file_rename_new(own, name)) {
+        name_remove(own);
         return;
     }
-    unpacked_list_append(name);
+    unpacked_list_append(name, written);
 }
 
 void drop_oldest_unpacked() {
     unpacked_file_list_record& list = unpacked_file_list;
     if (list.count == 0) return;
     const int count = list.count < unpacked_list_capacity ? list.count : unpacked_list_capacity - 1;
-    remove(list.names[1]);
-    for (int k = 2; k <= count; ++k) memcpy(list.names[k - 1], list.names[k], unpacked_name_size);
+    file_remove_if_same(list.names[1], list.stamps[1]);
+    for (int k = 2; k <= count; ++k) {
+        memcpy(list.names[k - 1], list.names[k], unpacked_name_size);
+        list.stamps[k - 1] = list.stamps[k];
+    }
     memset(list.names[count], 0, unpacked_name_size);
+    list.stamps[count] = file_stamp{};
     list.count = static_cast<uint16_t>(count - 1);
 }
 
@@ -460,13 +520,24 @@ int file_is_plain(const char* path) {
     return !(first == 0x1F && second == 0x8B);
 }
 
-int file_copy(const char* source, const char* target) {
+bool file_stamp_same(const file_stamp& a, const file_stamp& b) {
+    return a.device == b.device && a.index == b.index && a.length == b.length && a.modified == b.modified;
+}
+
+int file_remove_if_same(const char* path, const file_stamp& stamp) {
+    file_stamp now;
+    return file_stamp_of(path, &now) && file_stamp_same(now, stamp) ? name_remove(path) : 0;
+}
+
+int file_copy(const char* source, const char* target) { return file_copy_stamped(source, target, nullptr); }
+
+int file_copy_stamped(const char* source, const char* target, file_stamp* source_stamp) {
     if (!source || !target) return 0;
     data_file in;
     if (!data_file_open(&in, source, "rb")) return 0;
-    remove(target);
-    // The target is made new: were a link put under its name since, nothing is written
-    // through it.
+    if (source_stamp) *source_stamp = in.stamp;
+    // The target is made new: whatever stands under its name (a link included) is
+    // neither written through nor removed.
     FILE* out = own_file_create(target);
     static char block[65536];
     uint64_t written = 0;
@@ -478,7 +549,7 @@ int file_copy(const char* source, const char* target) {
     data_file_close(&in);
     if (!out) return 0;
     if (own_file_close(out, written) && whole) return 1;
-    remove(target);
+    name_remove(target);
     return 0;
 }
 

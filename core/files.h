@@ -11,23 +11,32 @@
 #include "core/platform_form.h"
 
 // Makes sure `name` exists when a packed form name.pak does: expands it beside itself
-// and lists it in unpacked_file_list. A raw (not gzip) .pak is first packed in place.
-// Nothing is reported; a failure leaves the file missing. Only a missing name is
+// and lists it in unpacked_file_list with the stamp of the file written. A raw (not
+// gzip) .pak is first packed in place. Nothing is reported; a failure leaves the file
+// missing and none of the engine's own work files behind. Only a missing name is
 // expanded, from a .pak that is a regular file of some length: a folder, pipe or device
 // under either name stays exactly as it is. The .pak is read once, no further than its
 // length at the open, into a file of the engine's own beside it (name.~PID, see
-// own_file_create); gzip only ever works on such files, and the .pak and the name are
-// only ever replaced by renaming one onto them. So a .pak that is a link to a file
-// elsewhere loads, and that file is never changed or deleted; the packed form then
-// stands in place of the link. The Windows program does
+// own_file_create); gzip only ever works on such files. gzip's warning status (2, such
+// as bytes after the stream) counts as success when gzip wrote its output and removed
+// its input, as it does only once the output is whole. The expanded file is renamed onto
+// the name only while nothing stands there: a file someone put under the name meanwhile
+// stays, and the engine's own copy goes. The packed form of a raw .pak replaces the .pak
+// only while the .pak is still the file that was copied, with the same length and
+// modification time: a .pak still being written keeps every byte its writer gives it,
+// and the load uses the copy. So a .pak that is a link to a file elsewhere loads, and
+// that file is never changed or deleted; the packed form then stands in place of the
+// link. The Windows program does
 // nothing more when ..\DATA\engine\gzip.exe is not there, or for a name that cannot
 // be one word of a command line (see program_word_acceptable).
 void pak_expand(const char* name);
 
-// When more than 256 names are listed, deletes the 16 oldest files.
+// When more than 256 names are listed, drops the 16 oldest.
 void unpacked_list_trim();
-// Deletes the oldest listed file and moves the rest down; nothing on an empty list.
-// The frame renderer calls it once per frame.
+// Drops the oldest listed name and moves the rest down; nothing on an empty list. Its
+// file is deleted only while the name still holds the file the engine wrote (its
+// stamp): a file or link that was put there since stays. The frame renderer calls it
+// once per frame.
 void drop_oldest_unpacked();
 // Deletes every listed unpacked file, oldest first (engine_shutdown).
 void unpacked_files_delete_all();
@@ -58,6 +67,7 @@ struct data_file {
     uint64_t length;    // bytes at the open
     uint64_t position;  // where the next read starts; never past length
     uint8_t text;       // Windows text mode ("r"): each CR LF is read as LF
+    file_stamp stamp;   // the file opened, as it was at the open
 };
 // "r" or "rb": the only modes a data file opens in.
 bool data_file_mode_accepted(const char* mode);
@@ -90,6 +100,30 @@ int own_file_close(FILE* file, uint64_t size);
 // Renames the engine's own file `own` onto `target`, replacing whatever stands under that
 // name: a symbolic link there is replaced, never the file it points to. 1 on success.
 int own_file_rename(const char* own, const char* target);
+// Renames `own` onto `target` only where nothing stands under that name, as one step
+// (Linux renameat2 with RENAME_NOREPLACE, or a hard link where the file system lacks
+// it; Windows MoveFileEx without MOVEFILE_REPLACE_EXISTING). 1 on success; 0 leaves
+// `own` where it was.
+int own_file_rename_new(const char* own, const char* target);
+// Removes the name `path`, never the file a link under it points to and never a folder.
+// Linux: unlink. Windows, where deleting a link deletes its target under wine: a fresh
+// empty file of the engine's own is first moved onto the name (MoveFileEx replaces the
+// link itself), and that file is deleted. 1 when the name was removed.
+int name_remove(const char* path);
+// The stamp of the file `path` leads to, a link followed (Linux stat; Windows the file
+// the name opens, by GetFileInformationByHandle, which under wine reports a link's
+// target). 1 when it was read; 0 for a missing name, and on Windows for anything but a
+// plain file.
+int file_stamp_of(const char* path, file_stamp* out);
+#ifndef _WIN32
+// The stamp of an open file descriptor (fstat). 1 when it was read.
+int file_stamp_of_open(int fd, file_stamp* out);
+#endif
+// 1 when both stamps are of one file in one state.
+bool file_stamp_same(const file_stamp& a, const file_stamp& b);
+// Removes `path` (name_remove) only while it still leads to the file of `stamp`: a file
+// or link that was put under the name since is left as it is. 1 when removed.
+int file_remove_if_same(const char* path, const file_stamp& stamp);
 // 1 when anything stands under the name: a file of any kind, or a link (broken ones too).
 int name_present(const char* path);
 
@@ -100,11 +134,15 @@ int file_exists(const char* path);
 int file_has_data(const char* path);
 // 0 if the data file does not open or starts with the gzip magic 1F 8B, else 1.
 int file_is_plain(const char* path);
-// Replaces `target` with a byte copy of the data file `source` as long as it was when
-// opened. 1 when the whole copy reached the target; 0 when the source does not open
-// (the target is left as it was) or the copy could not be written whole (a full disk:
-// the target is removed rather than left cut short).
+// Creates `target` new (own_file_create) as a byte copy of the data file `source` as long
+// as it was when opened. 1 when the whole copy reached the target; 0 when the source
+// does not open or anything stands under `target` (which is left as it is), or when the
+// copy could not be written whole (a full disk: the target is removed rather than left
+// cut short).
 int file_copy(const char* source, const char* target);
+// file_copy that also gives the stamp of `source` at its open (when `source_stamp` is
+// not null).
+int file_copy_stamped(const char* source, const char* target, file_stamp* source_stamp);
 
 // Reads up to `size` characters, stopping before CR, LF or NUL (which are consumed but
 // not stored) or at the end of the file, and terminates the text: `buffer` must hold

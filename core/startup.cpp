@@ -12,6 +12,7 @@
 #include "core/console.h"
 #include "core/cpu_dispatch.h"
 #include "core/engine_state.h"
+#include "core/files.h"
 #include "core/input.h"
 #include "core/platform_form.h"
 #include "core/triangle_pool.h"
@@ -313,7 +314,7 @@ int engine_main(int argc, char** argv) {
         const settings_values values = settings_read(settings);
         fclose(settings);
         settings_apply(values);
-        remove(log_file);
+        name_remove(log_file);
     } else {
         graphics_line("Nincs CONFIG, folytatas az eloredefinialt ertekekkel... ");
     }

@@ -293,10 +293,21 @@ namespace {
 int probe_runs = 0;
 int probe_nested_result = -1;
 bool probe_nests = false;
+// A request a peer moves onto engine.in while the probe runs, once.
+std::string probe_next_request;
 
 int probe_query(const command_request* request, command_answer* answer) {
     ++probe_runs;
     if (probe_nests) probe_nested_result = command_file_poll();
+    if (!probe_next_request.empty()) {
+        FILE* next = fopen("engine.tmp", "wb");
+        if (next) {
+            fwrite(probe_next_request.data(), 1, probe_next_request.size(), next);
+            fclose(next);
+        }
+        rename("engine.tmp", "engine.in");
+        probe_next_request.clear();
+    }
     command_answer_printf(answer, "%d\n%f\n", parameter_int(request->lines[0]), parameter_real(request->lines[1]));
     return command_done;
 }
@@ -312,6 +323,7 @@ protected:
         probe_runs = 0;
         probe_nested_result = -1;
         probe_nests = false;
+        probe_next_request.clear();
         ASSERT_EQ(command_handler_set("ZZ", probe_query), 0);
     }
     void TearDown() override {
@@ -468,6 +480,27 @@ TEST_F(CommandPoll, OddRequestFilesDoNotBlock) {
     request(std::string(1 << 20, 'A'));  // "AAA" then 1 MB of lines
     EXPECT_EQ(command_file_poll(), 1);
     EXPECT_FALSE(request_exists());
+}
+
+// Only the request file that was read goes once it is done: one a peer moved in while
+// the engine ran the last is answered at the next call, and a link is removed while the
+// file it points to stays.
+TEST_F(CommandPoll, OnlyTheRequestFileThatWasReadIsDeleted) {
+    probe_next_request = "ZZ\n9\n";
+    request("ZZ\n5\n");
+    EXPECT_EQ(command_file_poll(), 0);
+    EXPECT_EQ(answer(), "5\n0.000000\n");
+    ASSERT_TRUE(request_exists()) << "the request moved in during the last one was deleted unread";
+    EXPECT_EQ(command_file_poll(), 0);
+    EXPECT_EQ(answer(), "9\n0.000000\n");
+    EXPECT_FALSE(request_exists());
+
+    tree.write("outside/request", "ZZ\n3\n");
+    ASSERT_EQ(symlink(tree.path("outside/request").c_str(), tree.path("bin/engine.in").c_str()), 0);
+    EXPECT_EQ(command_file_poll(), 0);
+    EXPECT_EQ(answer(), "3\n0.000000\n");
+    EXPECT_FALSE(request_exists());
+    EXPECT_EQ(file_read(tree.path("outside/request")), "ZZ\n3\n");
 }
 
 TEST_F(CommandPoll, ACommandReachingThePollAgainDoesNotRunTwice) {

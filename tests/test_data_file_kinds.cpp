@@ -328,7 +328,7 @@ std::vector<loader_case> loader_cases() {
          }},
         {"copy", {{"DATA/copied", "bytes to copy"}},
          [](const temp_tree& tree) {
-             tree.write("DATA/copy", "");
+             remove(tree.path("DATA/copy").c_str());
              file_copy("../DATA/copied", "../DATA/copy");
              return file_read(tree.path("DATA/copy")) == "bytes to copy";
          }},

@@ -183,6 +183,103 @@ TEST(PakExpand, FailedPackingKeepsTheRawPak) {
     EXPECT_EQ(unpacked_file_list.count, 0);
 }
 
+// gzip's warning (status 2) for bytes after the stream comes with the whole output
+// written: such a .pak loads. A .pak that does not expand leaves the name missing and
+// none of the engine's work files behind.
+TEST(PakExpand, AGzipWarningLoadsAndAFailureLeavesNoWorkFiles) {
+    temp_tree tree;
+    working_directory here(tree.path("DATA"));
+    pak_write(tree, "DATA/whole.tga", content);
+    const std::string packed = file_read(tree.path("DATA/whole.tga.pak"));
+    const struct {
+        const char* what;
+        std::string pak;
+        bool loads;
+    } cases[] = {
+        {"bytes after the stream", packed + "trailing bytes", true},
+        {"a second member after the first", packed + packed, true},
+        {"a stream cut short", packed.substr(0, packed.size() / 2), false},
+        {"a stream whose data is broken", packed.substr(0, 12) + std::string(40, '\x55'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        list_reset reset;
+        tree.write("DATA/case.tga.pak", c.pak);
+        pak_expand("case.tga");
+        if (c.loads) {
+            EXPECT_EQ(file_read("case.tga").substr(0, content.size()), content);
+            EXPECT_EQ(unpacked_file_list.count, 1);
+        } else {
+            EXPECT_FALSE(name_present("case.tga"));
+            EXPECT_EQ(unpacked_file_list.count, 0);
+        }
+        EXPECT_EQ(file_read("case.tga.pak"), c.pak);
+        for (const std::string& own : own_files_of("case.tga")) EXPECT_FALSE(name_present(own.c_str())) << own;
+        unpacked_files_delete_all();
+        EXPECT_FALSE(name_present("case.tga"));
+    }
+}
+
+// A gzip first on the command path that runs the real one and then does what another
+// program would do meanwhile: the shell command `step` after the run whose option is
+// `option`. For the life of the object.
+struct gzip_with_step {
+    std::string saved_path;
+    gzip_with_step(const temp_tree& tree, const std::string& option, const std::string& step) {
+        const char* path = getenv("PATH");
+        saved_path = path ? path : "";
+        const std::string real = access("/usr/bin/gzip", X_OK) == 0 ? "/usr/bin/gzip" : "/bin/gzip";
+        tree.write("wrapper/gzip", "#!/bin/sh\n" + real + " \"$@\"\nstatus=$?\n[ \"$1\" = '" + option +
+                                       "' ] && { " + step + "\n}\nexit $status\n");
+        chmod(tree.path("wrapper/gzip").c_str(), 0755);
+        setenv("PATH", (tree.path("wrapper") + ":" + saved_path).c_str(), 1);
+    }
+    ~gzip_with_step() { setenv("PATH", saved_path.c_str(), 1); }
+};
+
+// What another program does to the names while the engine expands: a file it puts
+// under the name stays with its bytes, and a raw .pak it is still writing keeps every
+// byte, while the load takes the copy of what it held at the open. Nothing of the
+// engine's own is left behind either way.
+TEST(PakExpand, NamesAnotherProgramTakesOrWritesDuringTheExpansionStayItsOwn) {
+    const struct {
+        const char* what;
+        const char* option;
+        const char* step;
+        const char* expanded;  // the name's bytes afterwards
+        const char* pak;       // the .pak's bytes afterwards, "gzip" for the packed form
+        bool listed;
+    } cases[] = {
+        {"a file put under the name", "-d", "printf 'user bytes' > r.tga", "user bytes", "gzip", false},
+        {"a link put under the name", "-d", "ln -s ../outside r.tga", "outside bytes", "gzip", false},
+        {"the .pak lengthened", "-9", "printf ' and more' >> r.tga.pak", "raw bytes", "raw bytes and more", true},
+        {"the .pak rewritten", "-9", "printf 'new raw bytes' > r.tga.pak", "raw bytes", "new raw bytes", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_tree tree;
+        list_reset reset;
+        working_directory here(tree.path("DATA"));
+        tree.write("outside", "outside bytes");
+        tree.write("DATA/r.tga.pak", "raw bytes");
+        {
+            gzip_with_step gzip(tree, c.option, c.step);
+            pak_expand("r.tga");
+        }
+        EXPECT_EQ(file_read("r.tga"), c.expanded);
+        if (std::string(c.pak) == "gzip") {
+            EXPECT_TRUE(is_gzip("r.tga.pak"));
+        } else {
+            EXPECT_EQ(file_read("r.tga.pak"), c.pak);
+        }
+        EXPECT_EQ(unpacked_file_list.count, c.listed ? 1 : 0);
+        for (const std::string& own : own_files_of("r.tga")) EXPECT_FALSE(name_present(own.c_str())) << own;
+        unpacked_files_delete_all();
+        EXPECT_EQ(name_present("r.tga"), c.listed ? 0 : 1);
+        EXPECT_EQ(file_read(tree.path("outside")), "outside bytes");
+    }
+}
+
 TEST(PakExpand, PathsOf255CharactersWorkAndLongerOnesAreRefused) {
     temp_tree tree;
     list_reset reset;
@@ -218,8 +315,7 @@ TEST(UnpackedList, TrimAt257NamesDeletesTheSixteenOldest) {
     for (int k = 1; k <= 257; ++k) {
         const std::string name = "u" + std::to_string(k);
         tree.write("DATA/" + name, "x");
-        unpacked_file_list.count = static_cast<uint16_t>(k);
-        snprintf(unpacked_file_list.names[k], unpacked_name_size, "%s", name.c_str());
+        unpacked_list_add(name);
     }
     pak_write(tree, "DATA/new.tga", content);
     pak_expand("new.tga");
@@ -248,8 +344,7 @@ TEST(UnpackedList, DropsOldestFirstAndDeletesAll383) {
     for (int k = 1; k <= 383; ++k) {
         const std::string name = "f" + std::to_string(k);
         tree.write("DATA/" + name, "x");
-        unpacked_file_list.count = static_cast<uint16_t>(k);
-        snprintf(unpacked_file_list.names[k], unpacked_name_size, "%s", name.c_str());
+        unpacked_list_add(name);
     }
     drop_oldest_unpacked();
     EXPECT_FALSE(file_exists("f1"));
@@ -264,6 +359,51 @@ TEST(UnpackedList, DropsOldestFirstAndDeletesAll383) {
     unpacked_files_delete_all();
     EXPECT_EQ(unpacked_file_list.count, 0);
     for (int k = 1; k <= 383; ++k) ASSERT_FALSE(file_exists(("f" + std::to_string(k)).c_str())) << k;
+}
+
+// A listed file goes only while its name still holds the file the engine wrote: a file
+// put in its place, a link to a file elsewhere, and the engine's file rewritten in place
+// all stay, and their names leave the list all the same.
+TEST(UnpackedList, OnlyTheFileTheEngineWroteIsDeleted) {
+    temp_tree tree;
+    list_reset reset;
+    working_directory here(tree.path("DATA"));
+    tree.write("outside", "outside bytes");
+    const struct {
+        const char* name;
+        const char* step;  // what another program does to the name; null for nothing
+        const char* after;
+    } cases[] = {
+        {"kept.tga", nullptr, nullptr},
+        {"replaced.tga", "replaced", "user bytes"},
+        {"linked.tga", "linked", "outside bytes"},
+        {"rewritten.tga", "rewritten", "rewritten in place"},
+    };
+    for (const auto& c : cases) {
+        pak_write(tree, std::string("DATA/") + c.name, content);
+        pak_expand(c.name);
+        ASSERT_EQ(file_read(c.name), content) << c.name;
+    }
+    ASSERT_EQ(unpacked_file_list.count, 4);
+    ASSERT_EQ(remove("replaced.tga"), 0);
+    tree.write("DATA/replaced.tga", "user bytes");
+    ASSERT_EQ(remove("linked.tga"), 0);
+    ASSERT_TRUE(nonregular_files::link(tree.path("DATA/linked.tga"), tree.path("outside")));
+    tree.write("DATA/rewritten.tga", "rewritten in place");
+
+    drop_oldest_unpacked();
+    EXPECT_FALSE(name_present("kept.tga"));
+    unpacked_files_delete_all();
+    EXPECT_EQ(unpacked_file_list.count, 0);
+    for (const auto& c : cases) {
+        if (c.after) {
+            EXPECT_EQ(file_read(c.name), c.after) << c.name;
+        }
+    }
+    struct stat info;
+    ASSERT_EQ(lstat("linked.tga", &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(file_read(tree.path("outside")), "outside bytes");
 }
 
 TEST(FileHelpers, ExistsPlainAndCopy) {
@@ -282,17 +422,19 @@ TEST(FileHelpers, ExistsPlainAndCopy) {
     EXPECT_EQ(file_is_plain(one.c_str()), 1);
     EXPECT_EQ(file_is_plain(tree.path("missing").c_str()), 0);
 
-    // The copy replaces a longer target byte for byte, zero bytes included.
-    tree.write("target", std::string(1000, 'z'));
-    file_copy(plain.c_str(), tree.path("target").c_str());
+    // The copy is a new file, byte for byte, zero bytes included.
+    EXPECT_EQ(file_copy(plain.c_str(), tree.path("target").c_str()), 1);
     EXPECT_EQ(file_read(tree.path("target")), content);
-    // A missing source leaves the target as it is.
-    file_copy(tree.path("missing").c_str(), tree.path("target").c_str());
-    EXPECT_EQ(file_read(tree.path("target")), content);
+    // A target that stands already is neither replaced nor removed, and a missing source
+    // leaves it as it is.
+    tree.write("taken", std::string(1000, 'z'));
+    EXPECT_EQ(file_copy(plain.c_str(), tree.path("taken").c_str()), 0);
+    EXPECT_EQ(file_read(tree.path("taken")), std::string(1000, 'z'));
+    EXPECT_EQ(file_copy(tree.path("missing").c_str(), tree.path("taken").c_str()), 0);
+    EXPECT_EQ(file_read(tree.path("taken")), std::string(1000, 'z'));
     // A target that cannot be created: nothing happens to the source.
     EXPECT_EQ(file_copy(plain.c_str(), tree.path("no-folder/target").c_str()), 0);
     EXPECT_EQ(file_read(plain), content);
-    EXPECT_EQ(file_copy(plain.c_str(), tree.path("target").c_str()), 1);
 }
 
 // A copy that the disk cannot hold whole counts as a failure and leaves no cut-short
@@ -346,6 +488,35 @@ TEST(FileHelpers, OwnFilesAreNewAndRenamedOntoLinksNotThroughThem) {
     struct stat info;
     ASSERT_EQ(lstat(tree.path("link").c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
+}
+
+// The rename that puts an expanded file in place never replaces a name: a file, a link
+// or a broken link there stays, and so does the engine's own file. Removing a name takes
+// a link itself, never the file it points to, and leaves a folder alone.
+TEST(FileHelpers, RenamesOntoFreeNamesOnlyAndRemovesNamesNotWhatTheyPointTo) {
+    temp_tree tree;
+    tree.write("elsewhere", "kept");
+    tree.write("plain", "kept");
+    ASSERT_TRUE(nonregular_files::link(tree.path("link"), tree.path("elsewhere")));
+    ASSERT_TRUE(nonregular_files::link(tree.path("broken"), tree.path("missing")));
+    tree.write("own", "own bytes");
+    for (const char* name : {"plain", "link", "broken"}) {
+        EXPECT_EQ(own_file_rename_new(tree.path("own").c_str(), tree.path(name).c_str()), 0) << name;
+        EXPECT_EQ(file_read(tree.path("own")), "own bytes") << name;
+    }
+    EXPECT_EQ(file_read(tree.path("plain")), "kept");
+    EXPECT_FALSE(name_present(tree.path("missing").c_str()));
+    EXPECT_EQ(own_file_rename_new(tree.path("own").c_str(), tree.path("free").c_str()), 1);
+    EXPECT_EQ(file_read(tree.path("free")), "own bytes");
+    EXPECT_FALSE(name_present(tree.path("own").c_str()));
+
+    EXPECT_EQ(name_remove(tree.path("link").c_str()), 1);
+    EXPECT_FALSE(name_present(tree.path("link").c_str()));
+    EXPECT_EQ(file_read(tree.path("elsewhere")), "kept");
+    mkdir(tree.path("folder").c_str(), 0755);
+    EXPECT_EQ(name_remove(tree.path("folder").c_str()), 0);
+    EXPECT_TRUE(name_present(tree.path("folder").c_str()));
+    EXPECT_EQ(name_remove(tree.path("missing").c_str()), 0);
 }
 
 TEST(LineReaders, FileAndTextGiveTheSameLines) {
@@ -757,7 +928,7 @@ TEST(DataFileBound, TextModeFoldsLineEndsWithinTheLength) {
     const size_t length = bytes.size();
     bytes += "\nbeyond";
     const auto opened = [&] {
-        return data_file{fmemopen(&bytes[0], bytes.size(), "rb"), length, 0, 1};
+        return data_file{fmemopen(&bytes[0], bytes.size(), "rb"), length, 0, 1, {}};
     };
     for (size_t chunk = 1; chunk <= length + 1; ++chunk) {
         data_file file = opened();
@@ -804,8 +975,8 @@ TEST(DataFileBound, KernelFilesOfNoLengthReadAsEmpty) {
         }
         EXPECT_EQ(file_exists(path.c_str()), 1);
         EXPECT_EQ(file_has_data(path.c_str()), 0);
-        tree.write("target", "old");
-        file_copy(path.c_str(), tree.path("target").c_str());
+        remove(tree.path("target").c_str());
+        EXPECT_EQ(file_copy(path.c_str(), tree.path("target").c_str()), 1);
         EXPECT_EQ(file_read(tree.path("target")), "");
     }
     tree.write("plain", content);

@@ -108,9 +108,9 @@ TEST_F(frame_gl, EachFramePollsTheCommandFileAndDropsOneUnpackedFile) {
     working_directory here(tree.bin());
     tree.write("bin/old1.dat", "x");
     tree.write("bin/old2.dat", "x");
-    unpacked_file_list.count = 2;
-    std::strcpy(unpacked_file_list.names[1], "old1.dat");
-    std::strcpy(unpacked_file_list.names[2], "old2.dat");
+    unpacked_file_list.count = 0;
+    unpacked_list_add("old1.dat");
+    unpacked_list_add("old2.dat");
     for (int frame = 1; frame <= 2; ++frame) {
         tree.write("bin/engine.in", "AA\n");
         render_frame();

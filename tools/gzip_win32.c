@@ -9,7 +9,8 @@
  * to standard output and keep the input) and -- (end of options), for several names.
  * An existing output is never replaced without -f (nor written through a link that
  * stands under its name), a failed write leaves no partial output behind, and the input
- * is deleted only after the output is complete. An input is read no further than the
+ * is deleted only after the output is complete. A name is deleted, never the file a
+ * link under it points to. An input is read no further than the
  * length it had when it was opened, and only a regular file is read at all: a kernel
  * file that reports no length reads as empty, and one that never ends cannot fill the
  * disk.
@@ -25,6 +26,7 @@
 #include <fcntl.h>
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -43,6 +45,26 @@ struct options {
 static const char* program_name = "gzip";
 
 static void complain(const char* name, const char* what) { fprintf(stderr, "%s: %s: %s\n", program_name, name, what); }
+
+/* Deletes the name `path`, never the file a link under it points to. Under wine deleting
+ * a link deletes its target, while MoveFileEx replaces the link itself: a fresh empty file
+ * takes the name first, and only that file is deleted. */
+static void name_remove(const char* path) {
+#ifdef _WIN32
+    char fresh[MAX_PATH + 64];
+    const int n = snprintf(fresh, sizeof fresh, "%s.~%lu.del", path, (unsigned long)GetCurrentProcessId());
+    if (n < 0 || (size_t)n >= sizeof fresh) return;
+    const HANDLE handle = CreateFileA(fresh, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (handle == INVALID_HANDLE_VALUE) return;
+    CloseHandle(handle);
+    if (MoveFileExA(fresh, path, MOVEFILE_REPLACE_EXISTING))
+        DeleteFileA(path);
+    else
+        DeleteFileA(fresh);
+#else
+    unlink(path);
+#endif
+}
 
 static int file_exists(const char* path) {
     struct stat info;
@@ -138,7 +160,7 @@ static FILE* output_open(const char* path, const struct options* o, int* status)
 #endif
         return stdout;
     }
-    if (o->force) remove(path);
+    if (o->force) name_remove(path);
     FILE* out = output_create(path);
     if (!out && errno == EEXIST) {
         complain(path, "already exists; not overwritten");
@@ -158,7 +180,7 @@ static int output_close(FILE* out, const char* path, const struct options* o, in
         complain(path, "write failed");
         ok = 0;
     }
-    if (!ok) remove(path);
+    if (!ok) name_remove(path);
     return ok;
 }
 
@@ -299,7 +321,7 @@ static int compress_one(const char* name, const struct options* o) {
     ok = output_close(out, target, o, ok);
     free(target);
     if (!ok) return status_error;
-    if (!o->keep && !o->to_stdout) remove(name);
+    if (!o->keep && !o->to_stdout) name_remove(name);
     return status_ok;
 }
 
@@ -340,7 +362,7 @@ static int decompress_one(const char* name, const struct options* o) {
         fclose(in.file);
         in.file = NULL;
         if (output_close(out, target, o, result != 0)) {
-            if (!o->keep && !o->to_stdout) remove(source);
+            if (!o->keep && !o->to_stdout) name_remove(source);
             status = result < 0 ? status_warning : status_ok;
         } else {
             status = status_error;

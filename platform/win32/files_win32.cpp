@@ -9,7 +9,21 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "core/files.h"
+
+namespace {
+
+file_stamp stamp_of(const BY_HANDLE_FILE_INFORMATION& info) {
+    const auto high_low = [](DWORD high, DWORD low) { return (static_cast<uint64_t>(high) << 32) | low; };
+    return file_stamp{info.dwVolumeSerialNumber, high_low(info.nFileIndexHigh, info.nFileIndexLow),
+                      high_low(info.nFileSizeHigh, info.nFileSizeLow),
+                      static_cast<int64_t>(high_low(info.ftLastWriteTime.dwHighDateTime,
+                                                    info.ftLastWriteTime.dwLowDateTime))};
+}
+
+}  // namespace
 
 int data_file_is_regular(const char* path) {
     if (data_name_refused(platform_windows, path)) return 0;
@@ -31,14 +45,16 @@ int data_file_open(data_file* out, const char* path, const char* mode) {
     // The name may have changed since its attributes were read: only a disk file is read,
     // and no further than the size it has now.
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    BY_HANDLE_FILE_INFORMATION info;
     LARGE_INTEGER size;
     if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size) ||
-        size.QuadPart < 0) {
+        size.QuadPart < 0 || !GetFileInformationByHandle(handle, &info)) {
         fclose(file);
         return 0;
     }
     out->file = file;
     out->length = static_cast<uint64_t>(size.QuadPart);
+    out->stamp = stamp_of(info);
     out->text = mode[1] != 'b';
     return 1;
 }
@@ -52,9 +68,22 @@ FILE* own_file_create(const char* path) {
     FILE* file = _fdopen(fd, "wb");
     if (!file) {
         _close(fd);
-        remove(path);
+        name_remove(path);
     }
     return file;
+}
+
+int file_stamp_of(const char* path, file_stamp* out) {
+    if (!out || !data_file_is_regular(path)) return 0;
+    // No access asked and every sharing allowed: reading the stamp disturbs nobody.
+    const HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return 0;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool read = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    if (read) *out = stamp_of(info);
+    return read ? 1 : 0;
 }
 
 int own_file_close(FILE* file, uint64_t size) {
@@ -73,6 +102,28 @@ int own_file_rename(const char* own, const char* target) {
     // MoveFileEx replaces the name: under wine a link under it is replaced, not the file
     // it points to (DeleteFile and remove, by contrast, delete that file).
     return own && target && MoveFileExA(own, target, MOVEFILE_REPLACE_EXISTING) ? 1 : 0;
+}
+
+int own_file_rename_new(const char* own, const char* target) {
+    return own && target && MoveFileExA(own, target, 0) ? 1 : 0;
+}
+
+int name_remove(const char* path) {
+    if (!path || !path[0] || data_name_refused(platform_windows, path) || !name_present(path)) return 0;
+    // Under wine DeleteFile (and remove) of a link deletes the file it points to, while
+    // MoveFileEx replaces the link itself: a fresh empty file of the engine's own takes
+    // the name first, and only that file is deleted.
+    char fresh[MAX_PATH + 64];
+    const int n = snprintf(fresh, sizeof fresh, "%s.~%lu.del", path, static_cast<unsigned long>(GetCurrentProcessId()));
+    if (n < 0 || static_cast<size_t>(n) >= sizeof fresh) return 0;
+    const HANDLE handle = CreateFileA(fresh, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return 0;
+    CloseHandle(handle);
+    if (!MoveFileExA(fresh, path, MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileA(fresh);
+        return 0;
+    }
+    return DeleteFileA(path) ? 1 : 0;
 }
 
 int name_present(const char* path) {

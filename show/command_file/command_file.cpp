@@ -161,10 +161,11 @@ bool line_end(unsigned char c) { return c == '\n' || c == '\r' || c == 0; }
 // engine.in is opened as a data file is: a name that is not a plain disk file (a pipe, a
 // device) is no request yet, and no more is read than the file held at the open, so a
 // kernel file that never ends reads as an empty request.
-long request_file_read(unsigned char* bytes) {
+long request_file_read(unsigned char* bytes, file_stamp* stamp) {
     static unsigned char raw[2 * command_request_max_bytes];
     data_file file;
     if (!data_file_open(&file, command_in_file, "rb")) return -1;
+    *stamp = file.stamp;
     const size_t size = data_file_read(&file, raw, sizeof raw);
     data_file_close(&file);
     return static_cast<long>(command_text_mode(raw, size, bytes, command_request_max_bytes));
@@ -173,7 +174,7 @@ long request_file_read(unsigned char* bytes) {
 // Reads at most command_request_max_bytes of engine.in: enough for every line a command
 // can take. Opened without blocking so that a pipe under that name cannot stall the
 // engine. Returns the byte count, or -1 when the file does not open.
-long request_file_read(unsigned char* bytes) {
+long request_file_read(unsigned char* bytes, file_stamp* stamp) {
     const int fd = open(command_in_file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
     size_t size = 0;
@@ -187,6 +188,8 @@ long request_file_read(unsigned char* bytes) {
             break;
         }
     }
+    // Taken after the read: a request still growing is not the file that was read.
+    file_stamp_of_open(fd, stamp);
     close(fd);
     return static_cast<long>(size);
 }
@@ -342,9 +345,9 @@ int answer_file_write(const command_answer* answer) {
         // runtime reports a flush into a full disk as a success.
         if (own_file_close(file, answer->size) && whole) return 0;
     }
-    // An older, partial or empty answer must not pass for this one. unlink, unlike
-    // remove, leaves a folder of that name alone.
-    unlink(command_out_file);
+    // An older, partial or empty answer must not pass for this one. name_remove leaves a
+    // folder of that name alone, and a link's target too.
+    name_remove(command_out_file);
     return 1;
 }
 
@@ -354,14 +357,16 @@ namespace {
 // then count the call when it ends in poll mode.
 int request_poll() {
     static unsigned char bytes[command_request_max_bytes];
-    long size = request_file_read(bytes);
+    // The request file as it was read: only that file is deleted once it is done.
+    file_stamp read = {};
+    long size = request_file_read(bytes, &read);
     if (size < 0 && command_poll_mode == 0) {
         do {
             // Nothing is drawn while the engine waits, yet the keys that end the program
             // must still do so: a peer that died would otherwise leave it for good.
             keys_poll();
             pause_for(wait_pause_ns);
-            size = request_file_read(bytes);
+            size = request_file_read(bytes, &read);
         } while (size < 0);
     }
     if (size >= 0) {
@@ -373,7 +378,9 @@ int request_poll() {
         const int result = command_run(&request, &answer);
         // The answer is complete before the request disappears: that is the peer's signal.
         if (answer.present) answer_file_write(&answer);
-        remove(command_in_file);
+        // A request another program put under the name meanwhile stays for the next
+        // call; a link is removed, never the file it points to.
+        file_remove_if_same(command_in_file, read);
         if (result == command_leave) return 1;
     }
     sched_yield();

@@ -3,6 +3,9 @@
 
 // gtest before Xlib, whose macros (None, Bool) gtest uses as names.
 #include <gtest/gtest.h>
+
+#include "core/engine_state.h"
+#include "core/files.h"
 // clang-format off
 #include <GL/glew.h>
 #include <GL/freeglut.h>
@@ -60,6 +63,12 @@ std::string file_read(const std::string& path) {
     std::stringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
+}
+
+void unpacked_list_add(const std::string& path) {
+    const int k = ++unpacked_file_list.count;
+    snprintf(unpacked_file_list.names[k], unpacked_name_size, "%s", path.c_str());
+    EXPECT_EQ(file_stamp_of(path.c_str(), &unpacked_file_list.stamps[k]), 1) << path;
 }
 
 size_t occurrences(const std::string& text, const std::string& part) {

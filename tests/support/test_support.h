@@ -29,6 +29,9 @@ struct temp_tree {
 std::string file_read(const std::string& path);
 // How many times `part` stands in `text` (overlapping ones counted too).
 size_t occurrences(const std::string& text, const std::string& part);
+// Appends `path` to the engine's list of unpacked files as the engine lists a file it
+// wrote: with the stamp of what stands there now.
+void unpacked_list_add(const std::string& path);
 // The names in a folder (not below it).
 std::vector<std::string> names_in(const std::string& folder);
 // The bytes of the regular files in `folder` (not below it) whose names are not in
