@@ -13,6 +13,7 @@
 #else
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +53,13 @@ void unpacked_list_append(const char* name, const file_stamp& stamp) {
 bool gzip_done(int status, const char* input, const char* output) {
     if (status == 0) return true;
     return status == 2 && !name_present(input) && data_file_is_regular(output);
+}
+
+// The .pak is still what was copied: the same file with the same length and time, and
+// no program has it open for writing.
+bool pak_still_as_copied(const char* pak, const file_stamp& copied) {
+    file_stamp now;
+    return !file_open_for_writing(pak) && file_stamp_of(pak, &now) && file_stamp_same(now, copied);
 }
 
 // Removes the engine's own work files of one expansion.
@@ -244,6 +252,18 @@ int file_stamp_of(const char* path, file_stamp* out) {
     if (!path || !out || stat(path, &info) != 0) return 0;
     *out = stamp_of(info);
     return 1;
+}
+
+int file_open_for_writing(const char* path) {
+    const int fd = path ? open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+    if (fd < 0) return 0;
+    // Should a writer open the file while the lease stands, the kernel signals the break:
+    // SIGURG, which is ignored unless handled, rather than SIGIO, which would end us.
+    fcntl(fd, F_SETSIG, SIGURG);
+    const int leased = fcntl(fd, F_SETLEASE, F_RDLCK);
+    const int error = errno;
+    close(fd);  // the lease goes with the descriptor
+    return leased != 0 && error == EAGAIN ? 1 : 0;
 }
 
 int file_stamp_of_open(int fd, file_stamp* out) {
@@ -452,10 +472,7 @@ void pak_expand(const char* name) {
             own_names_remove(own, own_gz);
             return;
         }
-        file_stamp pak_now;
-        if (file_stamp_of(pak, &pak_now) && file_stamp_same(pak_now, pak_stamp) && own_file_rename(own_gz, pak) &&
-            !file_copy(pak, own_gz))
-            return;
+        if (pak_still_as_copied(pak, pak_stamp) && own_file_rename(own_gz, pak) && !file_copy(pak, own_gz)) return;
     }
     // gzip writes own from own_gz and deletes own_gz; on a failure it removes what it
     // began to write and keeps its input.

@@ -23,8 +23,9 @@
 // the name only while nothing stands there: a file someone put under the name meanwhile
 // stays, and the engine's own copy goes. The packed form of a raw .pak replaces the .pak
 // only while the .pak is still the file that was copied, with the same length and
-// modification time: a .pak still being written keeps every byte its writer gives it,
-// and the load uses the copy. So a .pak that is a link to a file elsewhere loads, and
+// modification time, and no program has it open for writing (file_open_for_writing):
+// a .pak still being written keeps the bytes its writer gives it, and the load uses the
+// copy. So a .pak that is a link to a file elsewhere loads, and
 // that file is never changed or deleted; the packed form then stands in place of the
 // link. The Windows program does
 // nothing more when ..\DATA\engine\gzip.exe is not there, or for a name that cannot
@@ -119,6 +120,11 @@ int file_stamp_of(const char* path, file_stamp* out);
 // The stamp of an open file descriptor (fstat). 1 when it was read.
 int file_stamp_of_open(int fd, file_stamp* out);
 #endif
+// 1 when another program has `path` open for writing, so that it may write on (Linux:
+// the kernel refuses a read lease on it; Windows: an open that shares no writing is
+// refused); 0 when not, or when that cannot be told (Linux, a file of another owner or
+// a file system without leases; under wine, a writer that is not a Windows program).
+int file_open_for_writing(const char* path);
 // 1 when both stamps are of one file in one state.
 bool file_stamp_same(const file_stamp& a, const file_stamp& b);
 // Removes `path` (name_remove) only while it still leads to the file of `stamp`: a file

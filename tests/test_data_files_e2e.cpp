@@ -4,14 +4,21 @@
 // tree, and folders. Every model, texture, shader and music request with such a name
 // must be taken like a request for a missing file, the request deleted and the next one
 // answered right, and LA must still end the program with status 0.
+//
+// Then the files the engine writes and deletes itself: models and frames expanded from
+// .pak, its work files beside them, engine.in and ostavin.log. What the outside program
+// puts under one of those names, before or while the engine works on it, stays.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +44,125 @@ void engine_with_two_models(engine_process& engine, const temp_tree& tree) {
         ASSERT_TRUE(request_send(engine, tree.bin(), request)) << request;
     ASSERT_EQ(query_answer(engine, tree.bin(), touching), "1\n");
 }
+
+// What a shell command writes to its standard output.
+std::string command_output(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    static char block[65536];
+    for (size_t got; (got = fread(block, 1, sizeof block, pipe)) > 0;) out.append(block, got);
+    pclose(pipe);
+    return out;
+}
+
+// A path as one word of a shell command (the tests' paths hold no quote).
+std::string shell_word(const std::string& path) { return "'" + path + "'"; }
+
+// The gzip form of the file at `path`, as this machine's gzip packs it.
+std::string gzip_of(const std::string& path) { return command_output("gzip -9 -c -- " + shell_word(path)); }
+
+bool name_there(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// Whether the file at `path` (a link followed) stands for `bytes`: holds them, or holds
+// them packed by gzip. A mismatch is told by lengths rather than by the bytes.
+testing::AssertionResult stands_for(const std::string& path, const std::string& bytes) {
+    if (!name_there(path)) return testing::AssertionFailure() << path << " is gone";
+    std::string content = file_read(path);
+    if (content.compare(0, 2, "\x1f\x8b") == 0) content = command_output("gzip -dc -- " + shell_word(path));
+    if (content == bytes) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << path << " stands for " << content.size() << " bytes, not the "
+                                       << bytes.size() << " expected";
+}
+
+// The engine's work files (name.~PID and name.~PID.gz) anywhere under `folder`.
+std::vector<std::string> work_files_under(const std::string& folder) {
+    std::vector<std::string> found;
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, failed))
+        if (entry.path().filename().string().find(".~") != std::string::npos) found.push_back(entry.path().string());
+    return found;
+}
+
+// Sets an environment variable for the life of the object; then what was there before
+// is back. The engine takes the environment the test has when it starts.
+struct environment_set {
+    environment_set(const char* name, const std::string& value) : name(name) {
+        const char* now = std::getenv(name);
+        had = now != nullptr;
+        if (had) previous = now;
+        setenv(name, value.c_str(), 1);
+    }
+    ~environment_set() {
+        if (had)
+            setenv(name, previous.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    environment_set(const environment_set&) = delete;
+    environment_set& operator=(const environment_set&) = delete;
+    const char* name;
+    bool had = false;
+    std::string previous;
+};
+
+// The first executable `name` on the command path; "" when there is none.
+std::string program_on_path(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
+// A gzip for the engine's command path that runs this machine's gzip with the same
+// words, and after it, once, what the test laid down for the option it was called with
+// ("-d" or "-9"): a step of the outside program that so comes exactly while the engine
+// waits for gzip in the middle of an expansion. It ends with gzip's status. The steps
+// run only for an engine started with ENGINE_TEST_GZIP_STEPS naming the folder.
+struct gzip_with_steps {
+    std::string folder;
+    std::string real = program_on_path("gzip");
+
+    explicit gzip_with_steps(const temp_tree& tree) : folder(tree.path("gzip")) {
+        const std::string script =
+            "#!/bin/sh\n" + shell_word(real) +
+            " \"$@\"\n"
+            "status=$?\n"
+            "step=\"$ENGINE_TEST_GZIP_STEPS/after$1\"\n"
+            "if [ -n \"$ENGINE_TEST_GZIP_STEPS\" ] && [ -f \"$step\" ]; then\n"
+            "    mv -f -- \"$step\" \"$step.taken\" && sh \"$step.taken\"\n"
+            "fi\n"
+            "exit $status\n";
+        tree.write("gzip/gzip", script);
+        chmod((folder + "/gzip").c_str(), 0755);
+    }
+    // The engine with this gzip first on its command path; the test's own environment
+    // is as before once the engine runs.
+    void engine_start(engine_process& engine, const temp_tree& tree) const {
+        ASSERT_FALSE(real.empty()) << "no gzip on the command path";
+        const char* path = std::getenv("PATH");
+        environment_set first("PATH", folder + ":" + (path ? path : ""));
+        environment_set steps("ENGINE_TEST_GZIP_STEPS", folder);
+        engine_with_two_models(engine, tree);
+    }
+    // `commands` (shell) run after the next "gzip <option>".
+    void step_after(const std::string& option, const std::string& commands) const {
+        FILE* file = fopen((folder + "/after" + option).c_str(), "wb");
+        ASSERT_TRUE(file);
+        fputs(commands.c_str(), file);
+        fclose(file);
+    }
+    // Whether the step laid down for `option` has run; it is forgotten.
+    bool step_taken(const std::string& option) const {
+        return std::remove((folder + "/after" + option + ".taken").c_str()) == 0;
+    }
+};
 
 }  // namespace
 
@@ -207,4 +333,284 @@ TEST(DataFilesEndToEnd, AnAnswerIntoAFullDiskLeavesNoAnswerFile) {
     ASSERT_TRUE(disk.make_room());
     EXPECT_EQ(query_answer(engine, disk.folder, question), "10.000000\n1.200000\n10.000000\n");
     EXPECT_EQ(program_end_by_la(engine, disk.folder, "\n"), 0);
+}
+
+// A model shipped as .pak loads whatever its form: gzip, gzip with bytes after its
+// stream (gzip ends with its warning status 2 then, its output written), or raw, which
+// is packed in place first. A .pak that gzip cannot expand (cut short, or with a wrong
+// check sum) loads nothing, as a missing model would, and leaves no work file of the
+// engine behind. After LA the expanded models are gone, the gzip .pak files are as they
+// were, the raw one holds its model packed, and no work file is left in the tree.
+TEST(DataFilesEndToEnd, PackedModelsLoadInEachFormAndFailedExpansionsLeaveNoWorkFiles) {
+    temp_tree tree;
+    ASSERT_EQ(data_tree_write(tree.root, DATA_TREE_SHADER_SOURCE_DIR), 0);
+    const std::string glm = tree.path("DATA/glm/");
+    const std::string model = file_read(glm + "muzs_1.glm");
+    const std::string packed = gzip_of(glm + "muzs_1.glm");
+    ASSERT_GT(packed.size(), 64u);
+    std::string wrong_sum = packed;
+    wrong_sum[wrong_sum.size() - 8] ^= 0x5A;  // the CRC-32 of the trailer
+    struct pak_case {
+        const char* what;
+        const char* model;
+        std::string pak;
+        bool loads;
+    };
+    const pak_case cases[] = {
+        {"gzip", "packed.glm", packed, true},
+        {"gzip with bytes after its stream", "trailing.glm", packed + "bytes after the stream\n", true},
+        {"raw", "raw.glm", model, true},
+        {"gzip cut short", "cut.glm", packed.substr(0, packed.size() / 2), false},
+        {"gzip with a wrong check sum", "sum.glm", wrong_sum, false},
+    };
+    for (const auto& c : cases) tree.write("DATA/glm/" + std::string(c.model) + ".pak", c.pak);
+
+    engine_process engine;
+    engine_with_two_models(engine, tree);
+    if (HasFatalFailure()) return;
+    const std::string bin = tree.bin();
+    int slot = 702;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string object = std::to_string(slot++);
+        ASSERT_TRUE(request_send(engine, bin, "BA\n" + std::string(c.model) + "\n" + object + "\n")) << engine.output;
+        ASSERT_TRUE(request_send(engine, bin, "MA\n" + object + "\n0\n0\n0\n"));
+        EXPECT_EQ(query_answer(engine, bin, "TA\n700\n" + object + "\n"), c.loads ? "1\n" : "0\n")
+            << (c.loads ? "the model did not load" : "a model loaded from a .pak gzip could not expand");
+        EXPECT_EQ(work_files_under(tree.path("DATA")), std::vector<std::string>{});
+        if (!c.loads) {
+            EXPECT_FALSE(name_there(glm + c.model)) << "a failed expansion left the model's name";
+        }
+    }
+    EXPECT_EQ(program_end_by_la(engine, bin, "\n"), 0);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(name_there(glm + c.model)) << "the expanded model was left after LA";
+        const std::string pak = file_read(glm + c.model + ".pak");
+        if (c.pak == model) {
+            EXPECT_EQ(pak.compare(0, 2, "\x1f\x8b"), 0) << "the raw .pak was not packed in place";
+            EXPECT_TRUE(stands_for(glm + c.model + ".pak", model));
+        } else {
+            EXPECT_TRUE(pak == c.pak) << "the .pak was changed";
+        }
+    }
+    EXPECT_EQ(work_files_under(tree.path("DATA")), std::vector<std::string>{});
+}
+
+// While the program waits for requests (KA 0) no frame runs but the one of each request,
+// and each frame deletes one expanded file, the oldest: the frames of an animated model
+// expanded from .pak stay listed, to be deleted later, the rest at LA. Each goes only
+// while its name still holds the file the engine wrote. Frames the outside program has
+// written over, replaced, or turned into a link to a file outside the tree meanwhile
+// stay as it left them, and the file outside too; the engine's own frames go.
+TEST(DataFilesEndToEnd, ExpandedFramesTheOutsideProgramReplacedStayAfterTheEnd) {
+    temp_tree tree;
+    ASSERT_EQ(data_tree_write(tree.root, DATA_TREE_SHADER_SOURCE_DIR), 0);
+    const std::string glm = tree.path("DATA/glm/");
+    // The dance model and its seven frames, packed under a name of their own.
+    ASSERT_TRUE(name_there(glm + "muzs_1.glm.6"));
+    ASSERT_FALSE(name_there(glm + "muzs_1.glm.7"));
+    std::vector<std::pair<std::string, std::string>> expanded;  // name, bytes
+    for (const std::string suffix : {"", ".0", ".1", ".2", ".3", ".4", ".5", ".6"}) {
+        expanded.emplace_back("dance.glm" + suffix, file_read(glm + "muzs_1.glm" + suffix));
+        tree.write("DATA/glm/dance.glm" + suffix + ".pak", gzip_of(glm + "muzs_1.glm" + suffix));
+    }
+    const std::string own = "the outside program's own frame\n";
+    const std::string elsewhere = "a file outside the data tree\n";
+    tree.write("outside/frame", own);
+    tree.write("outside/linked", elsewhere);
+    const std::string linked = tree.path("outside/linked");
+    struct replacement {
+        const char* what;
+        const char* frame;
+        std::function<bool(const std::string&)> put;
+        std::string bytes;  // what the name stands for after LA
+    };
+    const replacement replacements[] = {
+        {"written over in place", "dance.glm.4",
+         [&](const std::string& path) {
+             FILE* file = fopen(path.c_str(), "r+b");
+             if (!file) return false;
+             const bool written = fwrite(own.data(), 1, own.size(), file) == own.size();
+             return fclose(file) == 0 && written && truncate(path.c_str(), static_cast<off_t>(own.size())) == 0;
+         },
+         own},
+        {"a file renamed onto it", "dance.glm.5",
+         [&](const std::string& path) { return rename(tree.path("outside/frame").c_str(), path.c_str()) == 0; }, own},
+        {"a link to a file outside the tree", "dance.glm.6",
+         [&](const std::string& path) {
+             return remove(path.c_str()) == 0 && symlink(linked.c_str(), path.c_str()) == 0;
+         },
+         elsewhere},
+    };
+
+    engine_process engine;
+    engine_with_two_models(engine, tree);
+    if (HasFatalFailure()) return;
+    const std::string bin = tree.bin();
+    ASSERT_TRUE(request_send(engine, bin, "KA\n0\n"));
+    // Slot 590 keeps the frames of its model (animated models are 1..599).
+    ASSERT_TRUE(request_send(engine, bin, "BA\ndance.glm\n590\n")) << engine.output;
+    // The frame of that request may have taken the model itself; every frame is still
+    // there as the engine expanded it.
+    for (size_t k = 1; k < expanded.size(); ++k)
+        ASSERT_TRUE(stands_for(glm + expanded[k].first, expanded[k].second)) << "not expanded, or deleted early";
+    for (const auto& r : replacements) ASSERT_TRUE(r.put(glm + r.frame)) << r.what;
+    // Three more requests, three more frames.
+    requests_change_nothing(engine, bin, {"MA\n590\n0\n0\n0\n"}, touching, "\n");
+    EXPECT_EQ(program_end_by_la(engine, bin, "\n"), 0);
+
+    for (const auto& r : replacements) {
+        SCOPED_TRACE(r.what);
+        EXPECT_TRUE(stands_for(glm + r.frame, r.bytes));
+    }
+    struct stat info;
+    EXPECT_TRUE(lstat((glm + "dance.glm.6").c_str(), &info) == 0 && S_ISLNK(info.st_mode)) << "the link was removed";
+    EXPECT_TRUE(stands_for(linked, elsewhere)) << "the file outside the tree was changed";
+    for (const auto& [name, bytes] : expanded) {
+        const bool replaced = std::any_of(std::begin(replacements), std::end(replacements),
+                                          [&name = name](const replacement& r) { return name == r.frame; });
+        if (!replaced) {
+            EXPECT_FALSE(name_there(glm + name)) << name << ": the engine's own file was left";
+        }
+        EXPECT_TRUE(stands_for(glm + name + ".pak", bytes)) << name << ".pak was changed";
+    }
+    EXPECT_EQ(work_files_under(tree.path("DATA")), std::vector<std::string>{});
+}
+
+// The outside program's steps that come while the engine expands a model, each in the
+// middle of it (the gzip on the engine's path takes it right after gzip's own work):
+// it puts a file of its own under the model's name, it still writes the raw .pak asked
+// for, or it renames its next request onto engine.in. Each stays as it left it: its
+// file keeps its bytes, after LA too, while the engine's copy goes; the .pak holds every
+// byte written to it (raw, or packed whole); the request is answered rather than deleted
+// unread. No work file of the engine is left.
+TEST(DataFilesEndToEnd, WhatTheOutsideProgramDoesWhileGzipRunsStays) {
+    temp_tree tree;
+    ASSERT_EQ(data_tree_write(tree.root, DATA_TREE_SHADER_SOURCE_DIR), 0);
+    const std::string model = file_read(tree.path("DATA/glm/muzs_1.glm"));
+    const std::string packed = gzip_of(tree.path("DATA/glm/muzs_1.glm"));
+    const std::string own = "the outside program's own model\n";
+    const std::string first_half = model.substr(0, model.size() / 2);
+    tree.write("outside/own.glm", own);
+    tree.write("outside/rest", model.substr(first_half.size()));
+    tree.write("outside/question", "DB\n0\n0\n0\n7\n0\n0\n");
+    struct step_case {
+        const char* what;
+        const char* model;   // asked for by BA; DATA/glm/<model>.pak holds `pak`
+        std::string pak;
+        const char* option;  // the gzip call the step comes after
+        std::string step;    // the outside program's step, as shell commands
+        const char* file;    // a file of the tree that must stand for `bytes`, or null
+        std::string bytes;
+        const char* answer;  // engine.out once the request is taken, or null
+    };
+    const auto word = [&tree](const char* relative) { return shell_word(tree.path(relative)); };
+    const step_case cases[] = {
+        {"its own file under the model's name", "own.glm", packed, "-d",
+         "mv -f -- " + word("outside/own.glm") + " " + word("DATA/glm/own.glm"), "DATA/glm/own.glm", own, nullptr},
+        {"the rest of the raw .pak it writes", "growing.glm", first_half, "-9",
+         "cat -- " + word("outside/rest") + " >> " + word("DATA/glm/growing.glm.pak"), "DATA/glm/growing.glm.pak",
+         model, nullptr},
+        {"its next request renamed onto engine.in", "asked.glm", packed, "-d",
+         "mv -f -- " + word("outside/question") + " " + word("bin/engine.in"), nullptr, "", "7.000000\n"},
+    };
+    for (const auto& c : cases) tree.write("DATA/glm/" + std::string(c.model) + ".pak", c.pak);
+
+    const gzip_with_steps gzip(tree);
+    engine_process engine;
+    gzip.engine_start(engine, tree);
+    if (HasFatalFailure()) return;
+    const std::string bin = tree.bin();
+    int slot = 702;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gzip.step_after(c.option, c.step);
+        ASSERT_TRUE(request_send(engine, bin, "BA\n" + std::string(c.model) + "\n" + std::to_string(slot++) + "\n"))
+            << engine.output;
+        EXPECT_TRUE(gzip.step_taken(c.option)) << "no gzip " << c.option << " ran for the request";
+        if (c.answer) {
+            EXPECT_EQ(file_read(bin + "/engine.out"), c.answer) << "the request was not answered";
+        }
+        if (c.file) {
+            EXPECT_TRUE(stands_for(tree.path(c.file), c.bytes));
+        }
+        EXPECT_EQ(work_files_under(tree.path("DATA")), std::vector<std::string>{});
+    }
+    EXPECT_EQ(program_end_by_la(engine, bin, "\n"), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.file) {
+            EXPECT_TRUE(stands_for(tree.path(c.file), c.bytes)) << "after LA";
+        }
+    }
+    EXPECT_EQ(work_files_under(tree.path("DATA")), std::vector<std::string>{});
+}
+
+// engine.in and ostavin.log that are links to files outside the run folder: the engine
+// removes the link (ostavin.log at the start, once the settings are read, and at the
+// end; engine.in once its request is answered), never the file it leads to.
+TEST(DataFilesEndToEnd, LinkedRequestAndLogFilesLeaveTheFilesOutside) {
+    temp_tree tree;
+    ASSERT_EQ(data_tree_write(tree.root, DATA_TREE_SHADER_SOURCE_DIR), 0);
+    const std::string bin = tree.bin();
+    const std::vector<std::pair<std::string, std::string>> outside = {
+        {tree.path("outside/log"), "the outside program's log\n"},
+        {tree.path("outside/question"), "DB\n0\n0\n0\n5\n0\n0\n"},
+    };
+    for (const auto& [path, bytes] : outside) tree.write(path.substr(tree.root.size() + 1), bytes);
+    const auto link_put = [&](const std::string& target, const std::string& name) {
+        // Made beside the name and renamed onto it, so the name is whole when it appears.
+        const std::string made = bin + "/" + name + ".link";
+        return symlink(target.c_str(), made.c_str()) == 0 && rename(made.c_str(), (bin + "/" + name).c_str()) == 0;
+    };
+
+    ASSERT_TRUE(link_put(outside[0].first, "ostavin.log"));
+    engine_process engine;
+    engine_with_two_models(engine, tree);
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(name_there(bin + "/ostavin.log")) << "the log was not removed at the start";
+
+    ASSERT_TRUE(link_put(outside[1].first, "engine.in"));
+    ASSERT_TRUE(engine.wait_for_file_gone(bin + "/engine.in")) << engine.output;
+    EXPECT_FALSE(name_there(bin + "/engine.in"));
+    EXPECT_EQ(file_read(bin + "/engine.out"), "5.000000\n");
+
+    ASSERT_TRUE(link_put(outside[0].first, "ostavin.log"));
+    EXPECT_EQ(program_end_by_la(engine, bin, "\n"), 0);
+    EXPECT_FALSE(name_there(bin + "/ostavin.log")) << "the log was not removed at the end";
+    for (const auto& [path, bytes] : outside) EXPECT_TRUE(stands_for(path, bytes)) << "a file outside was changed";
+}
+
+// A raw .pak that another program still holds open for writing while BA asks for it may
+// get more bytes at any time, also long after the expansion: it keeps its place, so that
+// every byte written to it stays in it, after LA too. No work file is left.
+TEST(DataFilesEndToEnd, ARawPakHeldOpenByItsWriterKeepsEveryByte) {
+    temp_tree tree;
+    ASSERT_EQ(data_tree_write(tree.root, DATA_TREE_SHADER_SOURCE_DIR), 0);
+    const std::string model = file_read(tree.path("DATA/glm/muzs_1.glm"));
+    const std::string pak = tree.path("DATA/glm/held.glm.pak");
+    FILE* writer = fopen(pak.c_str(), "wb");
+    ASSERT_NE(writer, nullptr);
+    const size_t half = model.size() / 2;
+    ASSERT_EQ(fwrite(model.data(), 1, half, writer), half);
+    ASSERT_EQ(fflush(writer), 0);
+
+    engine_process engine;
+    engine_with_two_models(engine, tree);
+    if (HasFatalFailure()) {
+        fclose(writer);
+        return;
+    }
+    const std::string bin = tree.bin();
+    const bool taken = request_send(engine, bin, "BA\nheld.glm\n702\n");
+    const bool written = fwrite(model.data() + half, 1, model.size() - half, writer) == model.size() - half;
+    ASSERT_EQ(fclose(writer), 0);
+    ASSERT_TRUE(taken) << engine.output;
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(stands_for(pak, model));
+    EXPECT_EQ(program_end_by_la(engine, bin, "\n"), 0);
+    EXPECT_TRUE(stands_for(pak, model)) << "after LA";
+    EXPECT_EQ(work_files_under(tree.path("DATA")), std::vector<std::string>{});
 }

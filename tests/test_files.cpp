@@ -280,6 +280,26 @@ TEST(PakExpand, NamesAnotherProgramTakesOrWritesDuringTheExpansionStayItsOwn) {
     }
 }
 
+// A writer that holds a raw .pak open may write on at any time, also long after the
+// expansion: the .pak is not packed in its place, so every byte it writes stays there,
+// and the load takes what the .pak held at the open.
+TEST(PakExpand, ARawPakAWriterHoldsOpenKeepsEveryByte) {
+    temp_tree tree;
+    list_reset reset;
+    working_directory here(tree.path("DATA"));
+    FILE* writer = fopen("r.tga.pak", "wb");
+    ASSERT_NE(writer, nullptr);
+    ASSERT_GE(fputs("the first half", writer), 0);
+    ASSERT_EQ(fflush(writer), 0);
+    pak_expand("r.tga");
+    EXPECT_EQ(file_read("r.tga"), "the first half");
+    fputs(" and the second", writer);
+    fclose(writer);
+    EXPECT_EQ(file_read("r.tga.pak"), "the first half and the second");
+    for (const std::string& own : own_files_of("r.tga")) EXPECT_FALSE(name_present(own.c_str())) << own;
+    EXPECT_EQ(file_open_for_writing("r.tga.pak"), 0);
+}
+
 TEST(PakExpand, PathsOf255CharactersWorkAndLongerOnesAreRefused) {
     temp_tree tree;
     list_reset reset;

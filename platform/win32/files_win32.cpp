@@ -104,6 +104,18 @@ int own_file_rename(const char* own, const char* target) {
     return own && target && MoveFileExA(own, target, MOVEFILE_REPLACE_EXISTING) ? 1 : 0;
 }
 
+int file_open_for_writing(const char* path) {
+    if (!data_file_is_regular(path)) return 0;
+    // Sharing reading only: refused while another handle may write to the file.
+    const HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return 0;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION ? 1 : 0;
+}
+
 int own_file_rename_new(const char* own, const char* target) {
     return own && target && MoveFileExA(own, target, 0) ? 1 : 0;
 }
