@@ -2,10 +2,12 @@
 // playing the show from the Windows data tree (make_data_tree --gzip-exe): its start-up
 // and capability-report bytes in the Windows form, a drawn frame, the show's music
 // opened and played through MCI and rendered, requests through engine.in (MA and ZA,
-// and a packed model that our gzip.exe expands), and the end by LA and by Escape. One
-// fresh Wine prefix serves the program's tests; ALSA writes the music it is given into a
-// file instead of a sound card. The tests wait for lines, files and the exit, and count
-// the program's frames through engine.in, so a busy machine only makes them slower.
+// and a packed model that our gzip.exe expands; gzip-step-probe.exe stands in for it where
+// an outside program's step must come while the program expands), and the end by LA and
+// by Escape. One fresh Wine prefix serves the program's tests; ALSA writes the music it
+// is given into a file instead of a sound card. The tests wait for lines, files and the
+// exit, and count the program's frames through engine.in, so a busy machine only makes
+// them slower.
 //
 // Skipped when the Windows program or Wine is missing, unless ENGINE_WIN32_REQUIRED=1
 // (the test command sets it), and in the sanitizer build, which adds nothing to a
@@ -18,16 +20,20 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 // clang-format on
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -55,7 +61,7 @@ std::string first_existing(const std::vector<std::string>& paths) {
 // The programs and the Wine prefix, found and made once for the whole program.
 
 struct win32_run {
-    std::string exe, gzip_exe, files_probe, make_data_tree, wine64, wineserver;
+    std::string exe, gzip_exe, files_probe, gzip_step_probe, make_data_tree, wine64, wineserver;
     std::string missing;          // what stops the tests, empty when nothing does
     temp_tree* tree = nullptr;    // the Windows data tree; the engine runs in its bin/
     std::string wine_dir;         // prefix/, home/.asoundrc, audio.raw
@@ -84,10 +90,12 @@ protected:
         run.exe = env_or("ENGINE_WIN32_BINARY", win32_build + "/engine-win32.exe");
         run.gzip_exe = fs::path(run.exe).parent_path().string() + "/tools/gzip.exe";
         run.files_probe = fs::path(run.exe).parent_path().string() + "/files-probe.exe";
+        run.gzip_step_probe = fs::path(run.exe).parent_path().string() + "/gzip-step-probe.exe";
         run.make_data_tree = ENGINE_BUILD_DIR "/tools/make_data_tree";
         run.wine64 = first_existing({"/usr/bin/wine64", "/usr/lib/wine/wine64"});
         run.wineserver = first_existing({"/usr/bin/wineserver", "/usr/lib/wine/wineserver64"});
-        for (const std::string* path : {&run.exe, &run.gzip_exe, &run.files_probe, &run.make_data_tree})
+        for (const std::string* path : {&run.exe, &run.gzip_exe, &run.files_probe, &run.gzip_step_probe,
+                                        &run.make_data_tree})
             if (!fs::exists(*path)) run.missing += " " + *path;
         if (run.wine64.empty() || run.wineserver.empty()) run.missing += " wine64 and wineserver";
         if (!run.missing.empty()) {
@@ -648,10 +656,109 @@ TEST_F(Win32Program, GrowingAndKernelFilesAreReadToTheirLengthAtTheOpen) {
     la_ends_the_program(engine);
 }
 
+namespace {
+
+// The names in `folder` that hold ".~": the work files of the program and of its gzip
+// (NAME.~PID, NAME.~PID.gz, and NAME.~PID.del of a removal by name), none of which may
+// be left behind.
+std::vector<std::string> own_names_in(const std::string& folder) {
+    std::vector<std::string> own;
+    for (const std::string& name : names_in(folder))
+        if (name.find(".~") != std::string::npos) own.push_back(name);
+    return own;
+}
+
+bool file_write(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && written;
+}
+
+// `bytes` packed, or expanded, by this machine's gzip; "" when gzip failed.
+std::string gzip_through(const std::string& bytes, const char* option) {
+    const std::string path = run.wine_dir + "/gzip-through";
+    if (!file_write(path, bytes) ||
+        std::system(("gzip " + std::string(option) + " <'" + path + "' >'" + path + ".out'").c_str()) != 0)
+        return "";
+    return file_read(path + ".out");
+}
+
+// For the life of the object DATA/engine/gzip.exe of the tree is gzip-step-probe.exe,
+// with the real gzip beside it as gzip-real.exe, and the probe's outside steps are on
+// for the programs started meanwhile (Wine hands the environment on).
+struct gzip_with_steps {
+    const std::string installed = run.tree->path("DATA/engine/gzip.exe");
+    const std::string real = run.tree->path("DATA/engine/gzip-real.exe");
+    bool ready = false;
+
+    gzip_with_steps() {
+        std::error_code failed;
+        fs::rename(installed, real, failed);
+        if (failed) return;
+        ready = fs::copy_file(run.gzip_step_probe, installed, failed) && !failed;
+        setenv("ENGINE_TEST_GZIP_STEPS", "1", 1);
+    }
+    gzip_with_steps(const gzip_with_steps&) = delete;
+    gzip_with_steps& operator=(const gzip_with_steps&) = delete;
+    ~gzip_with_steps() {
+        unsetenv("ENGINE_TEST_GZIP_STEPS");
+        std::error_code ignored;
+        if (!fs::exists(real)) return;
+        fs::remove(installed, ignored);
+        fs::rename(real, installed, ignored);
+    }
+};
+
+// Lengthens a file as a program still writing it does, from start() until stop(): a
+// block of 4 KiB every 20 ms through one open descriptor, each block numbered comment
+// lines that a model ignores. `written` is what the file must hold once it is done.
+struct file_appender {
+    std::string written;
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+    int fd = -1;
+
+    bool start(const std::string& path, const std::string& first) {
+        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0 || write(fd, first.data(), first.size()) != static_cast<ssize_t>(first.size())) return false;
+        written = first;
+        thread = std::thread([this] {
+            for (int block = 0; !stopping; ++block) {
+                std::string text;
+                for (int line = 0; line < 64; ++line) {
+                    std::string numbered = "// " + std::to_string(block) + " " + std::to_string(line);
+                    numbered.resize(63, ' ');
+                    text += numbered + "\n";
+                }
+                if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return;
+                written += text;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        return true;
+    }
+    void stop() {
+        stopping = true;
+        if (thread.joinable()) thread.join();
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+    file_appender() = default;
+    file_appender(const file_appender&) = delete;
+    file_appender& operator=(const file_appender&) = delete;
+    ~file_appender() { stop(); }
+};
+
+}  // namespace
+
 // The data-file and own-file calls of the Windows program, in files-probe.exe under
 // Wine: a data file opens only for reading ("r", "rb"), and any other mode leaves the file
 // as it was; an own file is made only where nothing stands, a link included, and renamed
-// onto a link it replaces the link, not the file outside that the link points to. On a
+// onto a link it replaces the link, not the file outside that the link points to. A name
+// is removed as a name (a link goes, its file outside stays; a folder stays), a rename
+// that takes no name and a copy leave whatever stands under the target, and a removal by
+// stamp leaves a file or link put under the name since, or a file written to since. On a
 // full disk (where a small one can be mounted) an own file's close and a copy tell that
 // the bytes did not arrive, however Wine's C runtime reports the flush.
 TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALink) {
@@ -663,7 +770,8 @@ TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALin
         std::fputs("kept", f);
         std::fclose(f);
     }
-    ASSERT_TRUE(nonregular_files::link(folder + "/checks/link", folder + "/outside"));
+    for (const char* link : {"link", "link-removed", "link-renamed", "link-stamped", "link-copied"})
+        ASSERT_TRUE(nonregular_files::link(folder + "/checks/" + link, folder + "/outside")) << link;
     std::string output;
     EXPECT_EQ(program_run("/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" \"$2\" checks", folder + "/checks", run.wine64,
                                       run.files_probe},
@@ -671,7 +779,29 @@ TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALin
               0)
         << output;
     EXPECT_EQ(output.find("FAIL"), std::string::npos) << output;
+    EXPECT_NE(output.find("ok no copy onto a link that stands"), std::string::npos)
+        << "the probe did not run to its end\n" << output;
     EXPECT_EQ(file_read(folder + "/outside"), "kept");
+    EXPECT_EQ(own_names_in(folder + "/checks"), std::vector<std::string>{}) << "work files of name_remove were left";
+
+    // Our gzip.exe deletes its input once the output is whole: an input that is a link
+    // goes as a link, and the file outside it points to stays.
+    ASSERT_TRUE(file_write(folder + "/outside.gz", gzip_through("kept", "-9n")));
+    ASSERT_TRUE(nonregular_files::link(folder + "/checks/expanded.gz", folder + "/outside.gz"));
+    ASSERT_TRUE(nonregular_files::link(folder + "/checks/packed", folder + "/outside"));
+    for (const char* option : {"-d", "-9"}) {
+        const char* input = option[1] == 'd' ? "expanded.gz" : "packed";
+        EXPECT_EQ(program_run("/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" \"$2\" \"$3\" \"$4\"", folder + "/checks",
+                                          run.wine64, run.gzip_exe, option, input},
+                              &output),
+                  0)
+            << option << " " << output;
+        EXPECT_FALSE(fs::is_symlink(folder + "/checks/" + input)) << option << ": the input link stayed";
+    }
+    EXPECT_EQ(file_read(folder + "/checks/expanded"), "kept");
+    EXPECT_EQ(gzip_through(file_read(folder + "/checks/packed.gz"), "-dc"), "kept");
+    EXPECT_EQ(file_read(folder + "/outside"), "kept") << "gzip.exe deleted the file outside";
+    EXPECT_EQ(gzip_through(file_read(folder + "/outside.gz"), "-dc"), "kept") << "gzip.exe deleted the file outside";
 
     small_disk disk(folder + "/full");
     if (!disk.mounted()) GTEST_SKIP() << "no small file system can be mounted here (needs root)";
@@ -735,6 +865,195 @@ TEST_F(Win32Program, LinkedPaksLoadAndTheFilesOutsideStayAsTheyWere) {
     EXPECT_TRUE(file_read(outside + "/packed.glm.gz") == packed) << "the packed model outside was changed";
 }
 
+// Packed models that the Windows program expands under Wine in its request wait (KA 0),
+// where each request brings one frame and each frame drops the oldest expanded file.
+// gzip.exe is the step probe, which takes an outside program's step while the program
+// expands. Whatever the program did not write itself stays as it was, and none of its
+// work files (NAME.~*) is left behind, after a load, a failed one, or LA:
+// - gzip's warning for bytes after the stream, with the output written, is success: the
+//   model loads; a .pak cut short loads nothing;
+// - a user's file put under the name while gzip expands keeps its bytes and is what loads;
+// - a raw .pak that a program is still lengthening while it is loaded keeps every byte
+//   written to it, and the load takes the copy;
+// - of the files one request expanded (a model and its four animation frames), those the
+//   user then rewrote in place, replaced with a file of their own or with a link to a file
+//   outside the tree are still there after the frames and LA have dropped them all, the
+//   file outside too; the program's own are gone.
+TEST_F(Win32Program, PakExpansionLeavesWhatTheProgramDidNotWrite) {
+    gzip_with_steps gzip;
+    ASSERT_TRUE(gzip.ready);
+    const std::string glm = run.tree->path("DATA/glm");
+    const std::string model = file_read(glm + "/meteor.glm");
+    ASSERT_FALSE(model.empty());
+    const std::string packed = gzip_through(model, "-9n");
+    ASSERT_FALSE(packed.empty());
+    const std::string users = "// the user's own copy\n" + model;
+    const struct {
+        const char* name;
+        std::string pak;
+        std::string user;  // renamed onto the name while gzip expands; "" for none
+        bool loads;
+        std::string after;  // what the name holds after LA; "" for nothing
+    } rounds[] = {
+        {"trailing.glm", packed + "not a gzip member\r\n", "", true, ""},
+        {"cut.glm", packed.substr(0, packed.size() / 2), "", false, ""},
+        {"taken.glm", packed, users, true, users},
+    };
+    for (const auto& r : rounds) {
+        fs::remove(glm + "/" + r.name);
+        ASSERT_TRUE(file_write(glm + "/" + r.name + ".pak", r.pak));
+        if (!r.user.empty()) {
+            ASSERT_TRUE(file_write(glm + "/" + r.name + ".user", r.user));
+        }
+    }
+    const std::string frames = glm + "/kept.glm";
+    for (const std::string suffix : {"", ".0", ".1", ".2", ".3"}) {
+        fs::remove(frames + suffix);
+        ASSERT_TRUE(file_write(frames + suffix + ".pak", packed));
+    }
+    fs::remove(glm + "/growing.glm");
+
+    engine_process engine;
+    ASSERT_TRUE(win32_start(engine, run.wine_dir + "/mci-trace-expansion.txt"));
+    ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
+    for (const char* request : {"BA\r\nmeteor.glm\r\n750\r\n", "MA\r\n750\r\n3\r\n0\r\n3\r\n"})
+        ASSERT_TRUE(request_send(engine, request)) << request;
+    ASSERT_NO_FATAL_FAILURE(request_wait_shown(engine, run.tree->bin(), "\r\n"));
+    // Each model goes into a slot of its own; once placed at the point of slot 750 it
+    // touches that model.
+    const auto load = [&](const std::string& name, int slot) {
+        return request_send(engine, "BA\r\n" + name + "\r\n" + std::to_string(slot) + "\r\n");
+    };
+    const auto touches = [&](int slot) {
+        const std::string s = std::to_string(slot);
+        return request_send(engine, "MA\r\n" + s + "\r\n3\r\n0\r\n3\r\n") &&
+               answer_of(engine, "TA\r\n750\r\n" + s + "\r\n") == "1\n";
+    };
+
+    int slot = 751;
+    for (const auto& r : rounds) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(load(r.name, slot)) << engine.output;
+        const bool loaded = touches(slot++);
+        if (r.loads) {
+            EXPECT_TRUE(loaded) << "the model did not load";
+        }
+        EXPECT_TRUE(file_read(glm + "/" + r.name + ".pak") == r.pak) << "the .pak was changed";
+        EXPECT_EQ(own_names_in(glm), std::vector<std::string>{});
+    }
+
+    {
+        SCOPED_TRACE("a raw .pak still being written");
+        file_appender writer;
+        ASSERT_TRUE(writer.start(glm + "/growing.glm.pak", model));
+        const bool taken = load("growing.glm", slot);
+        writer.stop();
+        ASSERT_TRUE(taken) << engine.output;
+        EXPECT_TRUE(touches(slot)) << "the copy did not load";
+        const std::string pak = file_read(glm + "/growing.glm.pak");
+        const std::string holds = pak.compare(0, 2, "\x1f\x8b") == 0 ? gzip_through(pak, "-dc") : pak;
+        EXPECT_TRUE(holds == writer.written) << "the .pak holds " << holds.size() << " bytes of the "
+                                             << writer.written.size() << " written";
+        EXPECT_EQ(own_names_in(glm), std::vector<std::string>{});
+    }
+
+    // One request expands the model and its four frames (read only for the slots of the
+    // keyframe tables, below 600); its frame drops the model. The user's steps follow
+    // while the program waits, before any further frame.
+    ASSERT_TRUE(load("kept.glm", 590)) << engine.output;
+    const std::string outside = run.wine_dir + "/outside-expanded";
+    ASSERT_TRUE(file_write(outside, "outside the tree\n"));
+    // Same length: only the write time tells.
+    std::string rewritten = "// rewritten in place\n" + model;
+    rewritten.resize(model.size());
+    {
+        std::fstream in_place(frames + ".0", std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(in_place.is_open()) << "frame 0 was not expanded; the folder holds "
+                                        << testing::PrintToString(names_in(glm)) << "\n"
+                                        << output_last_lines(engine.output, 12);
+        in_place.write(rewritten.data(), static_cast<std::streamsize>(rewritten.size()));
+    }
+    ASSERT_TRUE(file_write(frames + ".1.new", users));
+    ASSERT_EQ(rename((frames + ".1.new").c_str(), (frames + ".1").c_str()), 0);
+    ASSERT_TRUE(fs::remove(frames + ".2")) << "frame 2 was not expanded";
+    ASSERT_TRUE(nonregular_files::link(frames + ".2", outside));
+    ASSERT_TRUE(fs::exists(frames + ".3")) << "frame 3 was not expanded";
+    // Two more frames drop frames 0 and 1; LA drops the rest.
+    EXPECT_TRUE(touches(590)) << "the animated model did not load";
+    la_ends_the_program(engine);
+
+    EXPECT_TRUE(file_read(frames + ".0") == rewritten) << "the file rewritten in place was deleted";
+    EXPECT_TRUE(file_read(frames + ".1") == users) << "the user's file was deleted";
+    EXPECT_TRUE(fs::is_symlink(frames + ".2")) << "the link was deleted";
+    EXPECT_EQ(file_read(outside), "outside the tree\n");
+    for (const auto& r : rounds) EXPECT_TRUE(file_read(glm + "/" + r.name) == r.after) << r.name;
+    for (const char* own : {"kept.glm", "kept.glm.3", "growing.glm"})
+        EXPECT_FALSE(fs::exists(glm + "/" + own)) << own << ": an expanded file of the program's own was left";
+    EXPECT_EQ(own_names_in(glm), std::vector<std::string>{});
+    EXPECT_EQ(own_names_in(run.tree->bin()), std::vector<std::string>{});
+}
+
+// The Windows program removes ostavin.log (at the start once the settings are read, and
+// at the end) and engine.in (after each request) by the name: where either is a link to
+// a file outside the tree, the link goes and that file stays. engine.in goes only while
+// it holds the request read: one that another program renames onto it while the program
+// still runs the one before (gzip's step probe, during a BA's expansion) is answered at
+// the next call rather than deleted unread.
+TEST_F(Win32Program, LinkedLogAndRequestFilesGoAsLinksAndANewRequestIsAnswered) {
+    gzip_with_steps gzip;
+    ASSERT_TRUE(gzip.ready);
+    const std::string bin = run.tree->bin();
+    const std::string outside = run.wine_dir + "/outside-commands";
+    fs::create_directories(outside);
+    const std::string log_text = "a log of another program\n";
+    for (const char* log : {"/log-at-start", "/log-at-end"}) ASSERT_TRUE(file_write(outside + log, log_text));
+    fs::remove(bin + "/ostavin.log");
+    ASSERT_TRUE(nonregular_files::link(bin + "/ostavin.log", outside + "/log-at-start"));
+
+    engine_process engine;
+    ASSERT_TRUE(win32_start(engine, run.wine_dir + "/mci-trace-command-links.txt"));
+    ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
+    EXPECT_FALSE(fs::is_symlink(bin + "/ostavin.log")) << "the log link stayed";
+    EXPECT_EQ(file_read(outside + "/log-at-start"), log_text);
+
+    {
+        SCOPED_TRACE("engine.in a link to a request outside");
+        const std::string request = "DB\r\n0\r\n0\r\n0\r\n3\r\n0\r\n4\r\n";
+        ASSERT_TRUE(file_write(outside + "/request", request));
+        fs::remove(bin + "/engine.out");
+        ASSERT_TRUE(nonregular_files::link(bin + "/engine.in", outside + "/request"));
+        // Taken: answered, and then either the link or the file outside is gone.
+        ASSERT_TRUE(engine.wait_until(
+            [&] {
+                return file_read(bin + "/engine.out") == "5.000000\n" &&
+                       (!fs::is_symlink(bin + "/engine.in") || !fs::exists(outside + "/request"));
+            },
+            "the linked request taken"))
+            << engine.output;
+        EXPECT_FALSE(fs::is_symlink(bin + "/engine.in")) << "the request link stayed";
+        EXPECT_TRUE(file_read(outside + "/request") == request) << "the request outside was deleted";
+    }
+
+    {
+        SCOPED_TRACE("a request renamed onto engine.in while a BA expands");
+        const std::string model = file_read(run.tree->path("DATA/glm/meteor.glm"));
+        ASSERT_TRUE(file_write(run.tree->path("DATA/glm/stepped.glm.pak"), gzip_through(model, "-9n")));
+        fs::remove(run.tree->path("DATA/glm/stepped.glm"));
+        ASSERT_TRUE(file_write(bin + "/next-request", "DB\r\n0\r\n0\r\n0\r\n6\r\n0\r\n8\r\n"));
+        fs::remove(bin + "/engine.out");
+        ASSERT_TRUE(request_send(engine, "BA\r\nstepped.glm\r\n760\r\n")) << engine.output;
+        EXPECT_FALSE(fs::exists(bin + "/next-request")) << "the probe took no step";
+        EXPECT_EQ(file_read(bin + "/engine.out"), "10.000000\n") << "the request that came meanwhile was not answered";
+    }
+
+    fs::remove(bin + "/ostavin.log");
+    ASSERT_TRUE(nonregular_files::link(bin + "/ostavin.log", outside + "/log-at-end"));
+    la_ends_the_program(engine);
+    EXPECT_FALSE(fs::is_symlink(bin + "/ostavin.log")) << "the log link stayed";
+    EXPECT_EQ(file_read(outside + "/log-at-end"), log_text);
+    fs::remove(bin + "/engine.in");
+}
+
 // engine.in that is no request file: a link to the kernel log (where this test may open
 // it; a read of it waits for the next kernel message) or a pipe with a writer that never
 // writes. The program reads it as a data file, so it never waits in a read: it goes on
@@ -789,7 +1108,11 @@ TEST_F(Win32Program, ARequestFileThatNeverEndsIsNoRequest) {
             << engine.output;
 
         if (r.end == ending::answered) {
-            ASSERT_EQ(remove(request.c_str()), 0);
+            // The program reads the kernel log as an empty request and may have removed
+            // the link already, as a link: the log itself cannot go.
+            std::error_code gone;
+            fs::remove(request, gone);
+            ASSERT_FALSE(fs::is_symlink(request));
             EXPECT_EQ(answer_of(engine, "DB\r\n0\r\n0\r\n0\r\n3\r\n0\r\n4\r\n"), "5.000000\n");
             la_ends_the_program(engine);
             continue;

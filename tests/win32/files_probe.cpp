@@ -1,11 +1,15 @@
 // files_probe: the data-file and own-file calls of the Windows program, under Wine in a
 // folder the Linux test test_win32_e2e prepared. One line a check, "ok NAME" or
 // "FAIL NAME: what was seen"; the exit status is the number of failed checks.
-//   files-probe.exe checks   in a folder holding "kept" (the text "kept") and "link", a
-//                            symbolic link to a file outside that also holds "kept"
+//   files-probe.exe checks   in a folder holding "kept" (the text "kept") and the
+//                            symbolic links "link", "link-removed", "link-renamed",
+//                            "link-stamped" and "link-copied" to ..\outside, a file
+//                            outside that also holds "kept"
 //   files-probe.exe full     in a folder on a disk with no room left (it copies itself
 //                            there)
 // Built into the Windows build beside the program (files-probe.exe).
+#include <direct.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,6 +36,75 @@ std::string contents(const char* path) {
     for (size_t got; (got = fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
     fclose(file);
     return text;
+}
+
+// A file of the engine's own under `name` holding `text`; false when it could not be made.
+bool own_file_write(const char* name, const char* text) {
+    FILE* file = own_file_create(name);
+    if (!file) return false;
+    const size_t size = strlen(text);
+    const bool written = fwrite(text, 1, size, file) == size;
+    return own_file_close(file, size) == 1 && written;
+}
+
+const char* const outside = "..\\outside";
+
+// Removal by the name and renames that take no name: what stands under a name, and the
+// file a link there leads to, stay unless the call is about that very file. Each result
+// is taken before what was seen is described.
+void names_checks() {
+    bool ok = name_remove("link-removed") == 1 && !name_present("link-removed") && contents(outside) == "kept";
+    check("a link removed as a name, its file outside kept", ok,
+          "link " + std::string(name_present("link-removed") ? "still there" : "gone") + ", outside now \"" +
+              contents(outside) + "\"");
+    ok = _mkdir("folder") == 0 && name_remove("folder") == 0 && name_present("folder");
+    check("a folder is not removed", ok);
+
+    check("own file written", own_file_write("mine", "mine"));
+    ok = own_file_rename_new("mine", "kept") == 0 && contents("kept") == "kept" && contents("mine") == "mine";
+    check("own file not renamed onto a file", ok, "kept now \"" + contents("kept") + "\"");
+    ok = own_file_rename_new("mine", "link-renamed") == 0 && contents("link-renamed") == "kept" &&
+         contents(outside) == "kept" && contents("mine") == "mine";
+    check("own file not renamed onto a link", ok, "outside now \"" + contents(outside) + "\"");
+    ok = own_file_rename_new("mine", "free") == 1 && contents("free") == "mine" && !name_present("mine");
+    check("own file renamed onto a free name", ok);
+
+    // Stamps of files of the engine's own; the name then changes hands or is written to.
+    file_stamp stamp = {};
+    ok = own_file_write("same", "first") && file_stamp_of("same", &stamp) == 1 &&
+         file_remove_if_same("same", stamp) == 1 && !name_present("same");
+    check("a file removed while it is the one stamped", ok);
+    ok = own_file_write("replaced", "first") && file_stamp_of("replaced", &stamp) == 1 &&
+         own_file_write("other", "second") && own_file_rename("other", "replaced") == 1 &&
+         file_remove_if_same("replaced", stamp) == 0;
+    check("a file put under the name since stays", ok && contents("replaced") == "second",
+          "replaced now \"" + contents("replaced") + "\"");
+    FILE* longer = nullptr;
+    ok = own_file_write("changed", "first") && file_stamp_of("changed", &stamp) == 1 &&
+         (longer = fopen("changed", "ab")) != nullptr && fputs(" and more", longer) >= 0 && fclose(longer) == 0 &&
+         file_remove_if_same("changed", stamp) == 0;
+    check("a file written to since stays", ok && contents("changed") == "first and more",
+          "changed now \"" + contents("changed") + "\"");
+    // A link leads to its file outside, whose stamp is never one of the engine's own; where
+    // the stamp is that file's, the link goes as a name.
+    ok = own_file_write("stamped", "first") && file_stamp_of("stamped", &stamp) == 1 &&
+         file_remove_if_same("link-stamped", stamp) == 0;
+    check("a link under the name stays, its file outside kept",
+          ok && contents("link-stamped") == "kept" && contents(outside) == "kept",
+          "link now \"" + contents("link-stamped") + "\", outside \"" + contents(outside) + "\"");
+    ok = file_stamp_of("link-stamped", &stamp) == 1 && file_remove_if_same("link-stamped", stamp) == 1;
+    check("a link with its file's stamp removed as a link, the file outside kept",
+          ok && !name_present("link-stamped") && contents(outside) == "kept",
+          "outside now \"" + contents(outside) + "\"");
+
+    ok = file_copy("kept", "copy") == 1;
+    check("a copy onto a free name", ok && contents("copy") == "kept");
+    ok = file_copy("kept", "free") == 0;
+    check("no copy onto a file that stands", ok && contents("free") == "mine",
+          "free now \"" + contents("free") + "\"");
+    ok = file_copy("free", "link-copied") == 0;
+    check("no copy onto a link that stands", ok && contents("link-copied") == "kept" && contents(outside) == "kept",
+          "outside now \"" + contents(outside) + "\"");
 }
 
 void checks() {
@@ -71,6 +144,8 @@ void checks() {
     check("own file written whole", written && own_file_close(own, 3) == 1);
     check("own file renamed onto the link", own_file_rename("own", "link") == 1 && contents("link") == "new",
           "link now \"" + contents("link") + "\"");
+
+    names_checks();
 }
 
 // On a full disk, a close whose bytes did not reach the file says so, however the C
