@@ -177,6 +177,9 @@ long request_file_read(unsigned char* bytes, file_stamp* stamp) {
 long request_file_read(unsigned char* bytes, file_stamp* stamp) {
     const int fd = open(command_in_file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
+    // Taken before the read: bytes a peer adds after it make the file another one than
+    // the request read, which is then not deleted but read again.
+    file_stamp_of_open(fd, stamp);
     size_t size = 0;
     while (size < command_request_max_bytes) {
         const ssize_t got = read(fd, bytes + size, command_request_max_bytes - size);
@@ -188,8 +191,6 @@ long request_file_read(unsigned char* bytes, file_stamp* stamp) {
             break;
         }
     }
-    // Taken after the read: a request still growing is not the file that was read.
-    file_stamp_of_open(fd, stamp);
     close(fd);
     return static_cast<long>(size);
 }
