@@ -363,6 +363,22 @@ bool x11_send_window_close(unsigned long window) {
 
 namespace {
 
+// For its life, an X error (a window that went between the listing of the windows and a
+// question about one of them) fails only the call that met it, instead of ending the
+// test program through Xlib's default handler.
+struct x_errors_survived {
+    Display* display;
+    int (*previous)(Display*, XErrorEvent*);
+    explicit x_errors_survived(Display* display)
+        : display(display), previous(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
+    ~x_errors_survived() {
+        XSync(display, False);
+        XSetErrorHandler(previous);
+    }
+    x_errors_survived(const x_errors_survived&) = delete;
+    x_errors_survived& operator=(const x_errors_survived&) = delete;
+};
+
 // The text of a window's name property in whatever encoding it carries; empty when the
 // window has none.
 std::string window_property_text(Display* display, Window window, const char* property) {
@@ -397,7 +413,11 @@ Window window_titled(Display* display, const char* title) {
 bool x11_close_window_titled(const char* title) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
-    const Window window = window_titled(display, title);
+    Window window = 0;
+    {
+        const x_errors_survived survived(display);
+        window = window_titled(display, title);
+    }
     XCloseDisplay(display);
     return window && x11_send_window_close(window);
 }
@@ -409,34 +429,37 @@ namespace {
 double window_share(const char* title, bool (*counts)(int r, int g, int b)) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return 0;
-    const int screen = DefaultScreen(display);
-    const int width = DisplayWidth(display, screen), height = DisplayHeight(display, screen);
-    // The window's middle half in screen coordinates, within the screen: a frame that
-    // Wine draws around the picture stays outside it.
-    const Window window = window_titled(display, title);
-    XWindowAttributes attributes;
-    int x0 = 0, y0 = 0;
-    Window child = 0;
     int lit = 0, total = 0;
-    if (window && XGetWindowAttributes(display, window, &attributes) &&
-        XTranslateCoordinates(display, window, RootWindow(display, screen), 0, 0, &x0, &y0, &child)) {
-        const int left = std::max(0, x0 + attributes.width / 4), top = std::max(0, y0 + attributes.height / 4);
-        const int right = std::min(width, x0 + attributes.width * 3 / 4);
-        const int bottom = std::min(height, y0 + attributes.height * 3 / 4);
-        XImage* image = right > left && bottom > top
-                            ? XGetImage(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
-                                        static_cast<unsigned>(height), AllPlanes, ZPixmap)
-                            : nullptr;
-        if (image) {
-            for (int y = top; y < bottom; y += 8)
-                for (int x = left; x < right; x += 8) {
-                    const unsigned long pixel = XGetPixel(image, x, y);
-                    const int r = static_cast<int>((pixel >> 16) & 0xFF), g = static_cast<int>((pixel >> 8) & 0xFF),
-                              b = static_cast<int>(pixel & 0xFF);
-                    lit += counts(r, g, b) ? 1 : 0;
-                    ++total;
-                }
-            XDestroyImage(image);
+    {
+        const x_errors_survived survived(display);
+        const int screen = DefaultScreen(display);
+        const int width = DisplayWidth(display, screen), height = DisplayHeight(display, screen);
+        // The window's middle half in screen coordinates, within the screen: a frame that
+        // Wine draws around the picture stays outside it.
+        const Window window = window_titled(display, title);
+        XWindowAttributes attributes;
+        int x0 = 0, y0 = 0;
+        Window child = 0;
+        if (window && XGetWindowAttributes(display, window, &attributes) &&
+            XTranslateCoordinates(display, window, RootWindow(display, screen), 0, 0, &x0, &y0, &child)) {
+            const int left = std::max(0, x0 + attributes.width / 4), top = std::max(0, y0 + attributes.height / 4);
+            const int right = std::min(width, x0 + attributes.width * 3 / 4);
+            const int bottom = std::min(height, y0 + attributes.height * 3 / 4);
+            XImage* image = right > left && bottom > top
+                                ? XGetImage(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
+                                            static_cast<unsigned>(height), AllPlanes, ZPixmap)
+                                : nullptr;
+            if (image) {
+                for (int y = top; y < bottom; y += 8)
+                    for (int x = left; x < right; x += 8) {
+                        const unsigned long pixel = XGetPixel(image, x, y);
+                        const int r = static_cast<int>((pixel >> 16) & 0xFF),
+                                  g = static_cast<int>((pixel >> 8) & 0xFF), b = static_cast<int>(pixel & 0xFF);
+                        lit += counts(r, g, b) ? 1 : 0;
+                        ++total;
+                    }
+                XDestroyImage(image);
+            }
         }
     }
     XCloseDisplay(display);
