@@ -281,7 +281,7 @@ FILE* own_file_create(const char* path) {
     FILE* file = fdopen(fd, "wb");
     if (!file) {
         close(fd);
-        unlink(path);
+        name_remove(path);
     }
     return file;
 }

@@ -25,11 +25,10 @@
 // only while the .pak is still the file that was copied, with the same length and
 // modification time, and no program has it open for writing (file_open_for_writing):
 // a .pak still being written keeps the bytes its writer gives it, and the load uses the
-// copy. So a .pak that is a link to a file elsewhere loads, and
-// that file is never changed or deleted; the packed form then stands in place of the
-// link. The Windows program does
-// nothing more when ..\DATA\engine\gzip.exe is not there, or for a name that cannot
-// be one word of a command line (see program_word_acceptable).
+// copy. So a .pak that is a link to a file elsewhere loads, and that file is never
+// changed or deleted; the packed form then stands in place of the link. The Windows
+// program does nothing more when ..\DATA\engine\gzip.exe is not there, or for a name
+// that cannot be one word of a command line (see program_word_acceptable).
 void pak_expand(const char* name);
 
 // When more than 256 names are listed, drops the 16 oldest.

@@ -18,11 +18,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "gzip_step_fixture.h"
 #include "nonregular_file_fixtures.h"
 #include "small_disk_fixture.h"
 #include "support/test_support.h"
@@ -56,9 +56,6 @@ std::string command_output(const std::string& command) {
     return out;
 }
 
-// A path as one word of a shell command (the tests' paths hold no quote).
-std::string shell_word(const std::string& path) { return "'" + path + "'"; }
-
 // The gzip form of the file at `path`, as this machine's gzip packs it.
 std::string gzip_of(const std::string& path) { return command_output("gzip -9 -c -- " + shell_word(path)); }
 
@@ -87,82 +84,13 @@ std::vector<std::string> work_files_under(const std::string& folder) {
     return found;
 }
 
-// Sets an environment variable for the life of the object; then what was there before
-// is back. The engine takes the environment the test has when it starts.
-struct environment_set {
-    environment_set(const char* name, const std::string& value) : name(name) {
-        const char* now = std::getenv(name);
-        had = now != nullptr;
-        if (had) previous = now;
-        setenv(name, value.c_str(), 1);
-    }
-    ~environment_set() {
-        if (had)
-            setenv(name, previous.c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    environment_set(const environment_set&) = delete;
-    environment_set& operator=(const environment_set&) = delete;
-    const char* name;
-    bool had = false;
-    std::string previous;
-};
-
-// The first executable `name` on the command path; "" when there is none.
-std::string program_on_path(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
+// The engine started with `gzip` first on its command path; the test's own environment
+// is as before once the engine runs.
+void engine_with_gzip(engine_process& engine, const temp_tree& tree, const gzip_with_steps& gzip) {
+    ASSERT_FALSE(gzip.real.empty()) << "no gzip on the command path";
+    const auto scope = gzip.on_path();
+    engine_with_two_models(engine, tree);
 }
-
-// A gzip for the engine's command path that runs this machine's gzip with the same
-// words, and after it, once, what the test laid down for the option it was called with
-// ("-d" or "-9"): a step of the outside program that so comes exactly while the engine
-// waits for gzip in the middle of an expansion. It ends with gzip's status. The steps
-// run only for an engine started with ENGINE_TEST_GZIP_STEPS naming the folder.
-struct gzip_with_steps {
-    std::string folder;
-    std::string real = program_on_path("gzip");
-
-    explicit gzip_with_steps(const temp_tree& tree) : folder(tree.path("gzip")) {
-        const std::string script =
-            "#!/bin/sh\n" + shell_word(real) +
-            " \"$@\"\n"
-            "status=$?\n"
-            "step=\"$ENGINE_TEST_GZIP_STEPS/after$1\"\n"
-            "if [ -n \"$ENGINE_TEST_GZIP_STEPS\" ] && [ -f \"$step\" ]; then\n"
-            "    mv -f -- \"$step\" \"$step.taken\" && sh \"$step.taken\"\n"
-            "fi\n"
-            "exit $status\n";
-        tree.write("gzip/gzip", script);
-        chmod((folder + "/gzip").c_str(), 0755);
-    }
-    // The engine with this gzip first on its command path; the test's own environment
-    // is as before once the engine runs.
-    void engine_start(engine_process& engine, const temp_tree& tree) const {
-        ASSERT_FALSE(real.empty()) << "no gzip on the command path";
-        const char* path = std::getenv("PATH");
-        environment_set first("PATH", folder + ":" + (path ? path : ""));
-        environment_set steps("ENGINE_TEST_GZIP_STEPS", folder);
-        engine_with_two_models(engine, tree);
-    }
-    // `commands` (shell) run after the next "gzip <option>".
-    void step_after(const std::string& option, const std::string& commands) const {
-        FILE* file = fopen((folder + "/after" + option).c_str(), "wb");
-        ASSERT_TRUE(file);
-        fputs(commands.c_str(), file);
-        fclose(file);
-    }
-    // Whether the step laid down for `option` has run; it is forgotten.
-    bool step_taken(const std::string& option) const {
-        return std::remove((folder + "/after" + option + ".taken").c_str()) == 0;
-    }
-};
 
 }  // namespace
 
@@ -520,13 +448,13 @@ TEST(DataFilesEndToEnd, WhatTheOutsideProgramDoesWhileGzipRunsStays) {
 
     const gzip_with_steps gzip(tree);
     engine_process engine;
-    gzip.engine_start(engine, tree);
+    engine_with_gzip(engine, tree, gzip);
     if (HasFatalFailure()) return;
     const std::string bin = tree.bin();
     int slot = 702;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        gzip.step_after(c.option, c.step);
+        ASSERT_TRUE(gzip.step_after(c.option, c.step));
         ASSERT_TRUE(request_send(engine, bin, "BA\n" + std::string(c.model) + "\n" + std::to_string(slot++) + "\n"))
             << engine.output;
         EXPECT_TRUE(gzip.step_taken(c.option)) << "no gzip " << c.option << " ran for the request";

@@ -14,6 +14,7 @@
 
 #include "core/engine_state.h"
 #include "core/files.h"
+#include "gzip_step_fixture.h"
 #include "nonregular_file_fixtures.h"
 #include "small_disk_fixture.h"
 #include "support/test_support.h"
@@ -220,23 +221,6 @@ TEST(PakExpand, AGzipWarningLoadsAndAFailureLeavesNoWorkFiles) {
     }
 }
 
-// A gzip first on the command path that runs the real one and then does what another
-// program would do meanwhile: the shell command `step` after the run whose option is
-// `option`. For the life of the object.
-struct gzip_with_step {
-    std::string saved_path;
-    gzip_with_step(const temp_tree& tree, const std::string& option, const std::string& step) {
-        const char* path = getenv("PATH");
-        saved_path = path ? path : "";
-        const std::string real = access("/usr/bin/gzip", X_OK) == 0 ? "/usr/bin/gzip" : "/bin/gzip";
-        tree.write("wrapper/gzip", "#!/bin/sh\n" + real + " \"$@\"\nstatus=$?\n[ \"$1\" = '" + option +
-                                       "' ] && { " + step + "\n}\nexit $status\n");
-        chmod(tree.path("wrapper/gzip").c_str(), 0755);
-        setenv("PATH", (tree.path("wrapper") + ":" + saved_path).c_str(), 1);
-    }
-    ~gzip_with_step() { setenv("PATH", saved_path.c_str(), 1); }
-};
-
 // What another program does to the names while the engine expands: a file it puts
 // under the name stays with its bytes, and a raw .pak it is still writing keeps every
 // byte, while the load takes the copy of what it held at the open. Nothing of the
@@ -262,8 +246,11 @@ TEST(PakExpand, NamesAnotherProgramTakesOrWritesDuringTheExpansionStayItsOwn) {
         working_directory here(tree.path("DATA"));
         tree.write("outside", "outside bytes");
         tree.write("DATA/r.tga.pak", "raw bytes");
+        const gzip_with_steps gzip(tree);
+        ASSERT_FALSE(gzip.real.empty()) << "no gzip on the command path";
+        ASSERT_TRUE(gzip.step_after(c.option, c.step));
         {
-            gzip_with_step gzip(tree, c.option, c.step);
+            const auto scope = gzip.on_path();
             pak_expand("r.tga");
         }
         EXPECT_EQ(file_read("r.tga"), c.expanded);

@@ -687,21 +687,21 @@ std::string gzip_through(const std::string& bytes, const char* option) {
 // For the life of the object DATA/engine/gzip.exe of the tree is gzip-step-probe.exe,
 // with the real gzip beside it as gzip-real.exe, and the probe's outside steps are on
 // for the programs started meanwhile (Wine hands the environment on).
-struct gzip_with_steps {
+struct gzip_probe_in_place {
     const std::string installed = run.tree->path("DATA/engine/gzip.exe");
     const std::string real = run.tree->path("DATA/engine/gzip-real.exe");
     bool ready = false;
 
-    gzip_with_steps() {
+    gzip_probe_in_place() {
         std::error_code failed;
         fs::rename(installed, real, failed);
         if (failed) return;
         ready = fs::copy_file(run.gzip_step_probe, installed, failed) && !failed;
         setenv("ENGINE_TEST_GZIP_STEPS", "1", 1);
     }
-    gzip_with_steps(const gzip_with_steps&) = delete;
-    gzip_with_steps& operator=(const gzip_with_steps&) = delete;
-    ~gzip_with_steps() {
+    gzip_probe_in_place(const gzip_probe_in_place&) = delete;
+    gzip_probe_in_place& operator=(const gzip_probe_in_place&) = delete;
+    ~gzip_probe_in_place() {
         unsetenv("ENGINE_TEST_GZIP_STEPS");
         std::error_code ignored;
         if (!fs::exists(real)) return;
@@ -880,7 +880,7 @@ TEST_F(Win32Program, LinkedPaksLoadAndTheFilesOutsideStayAsTheyWere) {
 //   outside the tree are still there after the frames and LA have dropped them all, the
 //   file outside too; the program's own are gone.
 TEST_F(Win32Program, PakExpansionLeavesWhatTheProgramDidNotWrite) {
-    gzip_with_steps gzip;
+    gzip_probe_in_place gzip;
     ASSERT_TRUE(gzip.ready);
     const std::string glm = run.tree->path("DATA/glm");
     const std::string model = file_read(glm + "/meteor.glm");
@@ -1000,7 +1000,7 @@ TEST_F(Win32Program, PakExpansionLeavesWhatTheProgramDidNotWrite) {
 // still runs the one before (gzip's step probe, during a BA's expansion) is answered at
 // the next call rather than deleted unread.
 TEST_F(Win32Program, LinkedLogAndRequestFilesGoAsLinksAndANewRequestIsAnswered) {
-    gzip_with_steps gzip;
+    gzip_probe_in_place gzip;
     ASSERT_TRUE(gzip.ready);
     const std::string bin = run.tree->bin();
     const std::string outside = run.wine_dir + "/outside-commands";
