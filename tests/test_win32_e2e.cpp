@@ -1108,11 +1108,15 @@ TEST_F(Win32Program, ARequestFileThatNeverEndsIsNoRequest) {
             << engine.output;
 
         if (r.end == ending::answered) {
-            // The program reads the kernel log as an empty request and may have removed
-            // the link already, as a link: the log itself cannot go.
-            std::error_code gone;
-            fs::remove(request, gone);
-            ASSERT_FALSE(fs::is_symlink(request));
+            // The program reads the kernel log as an empty request and removes the link,
+            // as a link: the log itself cannot go. The next request goes there only once
+            // the name is free. Wine removes by name, so one renamed there in the middle
+            // of that removal would go with it, unread.
+            const auto name_free = [&] {
+                std::error_code ignored;
+                return !fs::exists(fs::symlink_status(request, ignored));
+            };
+            ASSERT_TRUE(engine.wait_until(name_free, "the kernel log link removed")) << engine.output;
             EXPECT_EQ(answer_of(engine, "DB\r\n0\r\n0\r\n0\r\n3\r\n0\r\n4\r\n"), "5.000000\n");
             la_ends_the_program(engine);
             continue;
