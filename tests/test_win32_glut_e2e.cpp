@@ -114,8 +114,8 @@ protected:
         std::string log;
         if (program_run(dir, wine64, {"wineboot", "-i"}, &log) != 0 || program_run(dir, wineserver, {"-w"}) != 0) {
             missing = "the Wine prefix could not be made " + log;
-        } else if (program_run(dir, wine64, {probe}, &output) != 0) {
-            missing = "the probe failed: " + output;
+        } else if (const int status = program_run(dir, wine64, {probe}, &output); status != 0) {
+            missing = "the probe ended with status " + std::to_string(status) + " (-1: by a signal): " + output;
         } else {
             facts_read(output);
         }

@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
     glutInitWindowSize(width, height);
-    if (!glutCreateWindow("glut_text_probe")) return 1;
+    const int window = glutCreateWindow("glut_text_probe");
+    if (!window) return 1;
     printf("window %d %d\n", glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
@@ -77,5 +78,7 @@ int main(int argc, char** argv) {
     }
     printf("error %d\n", static_cast<int>(glGetError()));
     fflush(stdout);
+    // The window and its context go before the process ends, as the engine's own do.
+    glutDestroyWindow(window);
     return 0;
 }
