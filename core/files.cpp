@@ -40,14 +40,6 @@ int gzip_run(const char* option, const char* path) {
     return program_run(call.argv);
 }
 
-void unpacked_list_append(const char* name, const file_stamp& stamp) {
-    if (unpacked_file_list.count >= unpacked_list_capacity - 1) return;
-    ++unpacked_file_list.count;
-    char* entry = unpacked_file_list.names[unpacked_file_list.count];
-    snprintf(entry, unpacked_name_size, "%s", name);
-    unpacked_file_list.stamps[unpacked_file_list.count] = stamp;
-}
-
 // gzip ends with 2 on a warning (bytes after the stream, say) after it wrote its output;
 // it removes its input only once the output is whole, so that is what tells success.
 bool gzip_done(int status, const char* input, const char* output) {
@@ -304,7 +296,7 @@ int own_file_rename_new(const char* own, const char* target) {
     if (errno != EINVAL && errno != ENOSYS) return 0;
     // A file system without the flag: a hard link is made only where nothing stands.
     if (link(own, target) != 0) return 0;
-    unlink(own);
+    name_remove(own);
     return 1;
 }
 
@@ -488,6 +480,14 @@ void pak_expand(const char* name) {
         return;
     }
     unpacked_list_append(name, written);
+}
+
+void unpacked_list_append(const char* name, const file_stamp& stamp) {
+    if (unpacked_file_list.count >= unpacked_list_capacity - 1) return;
+    ++unpacked_file_list.count;
+    char* entry = unpacked_file_list.names[unpacked_file_list.count];
+    snprintf(entry, unpacked_name_size, "%s", name);
+    unpacked_file_list.stamps[unpacked_file_list.count] = stamp;
 }
 
 void drop_oldest_unpacked() {

@@ -31,6 +31,9 @@
 // that cannot be one word of a command line (see program_word_acceptable).
 void pak_expand(const char* name);
 
+// Lists `name` last, with the stamp of the file the engine wrote under it; nothing once
+// the list is full.
+void unpacked_list_append(const char* name, const file_stamp& stamp);
 // When more than 256 names are listed, drops the 16 oldest.
 void unpacked_list_trim();
 // Drops the oldest listed name and moves the rest down; nothing on an empty list. Its

@@ -66,9 +66,9 @@ std::string file_read(const std::string& path) {
 }
 
 void unpacked_list_add(const std::string& path) {
-    const int k = ++unpacked_file_list.count;
-    snprintf(unpacked_file_list.names[k], unpacked_name_size, "%s", path.c_str());
-    EXPECT_EQ(file_stamp_of(path.c_str(), &unpacked_file_list.stamps[k]), 1) << path;
+    file_stamp stamp{};
+    EXPECT_EQ(file_stamp_of(path.c_str(), &stamp), 1) << path;
+    unpacked_list_append(path.c_str(), stamp);
 }
 
 size_t occurrences(const std::string& text, const std::string& part) {
