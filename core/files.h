@@ -103,15 +103,15 @@ int own_file_close(FILE* file, uint64_t size);
 // Renames the engine's own file `own` onto `target`, replacing whatever stands under that
 // name: a symbolic link there is replaced, never the file it points to. 1 on success.
 int own_file_rename(const char* own, const char* target);
-// Renames `own` onto `target` only where nothing stands under that name, as one step
-// (Linux renameat2 with RENAME_NOREPLACE, or a hard link where the file system lacks
-// it; Windows MoveFileEx without MOVEFILE_REPLACE_EXISTING). 1 on success; 0 leaves
+// Renames `own` onto `target` only where nothing stands under that name, a link that
+// leads nowhere included, as one step (Linux renameat2 with RENAME_NOREPLACE, or a hard
+// link where the file system lacks it; Windows a hard link, or MoveFileEx without
+// MOVEFILE_REPLACE_EXISTING where the file system has none). 1 on success; 0 leaves
 // `own` where it was.
 int own_file_rename_new(const char* own, const char* target);
 // Removes the name `path`, never the file a link under it points to and never a folder.
-// Linux: unlink. Windows, where deleting a link deletes its target under wine: a fresh
-// empty file of the engine's own is first moved onto the name (MoveFileEx replaces the
-// link itself), and that file is deleted. 1 when the name was removed.
+// Linux: unlink. Windows, where deleting a link deletes its target under wine: see
+// platform/win32/name_remove_win32.h. 1 when the name was removed.
 int name_remove(const char* path);
 // The stamp of the file `path` leads to, a link followed (Linux stat; Windows the file
 // the name opens, by GetFileInformationByHandle, which under wine reports a link's
@@ -132,7 +132,9 @@ bool file_stamp_same(const file_stamp& a, const file_stamp& b);
 // Removes `path` (name_remove) only while it still leads to the file of `stamp`: a file
 // or link that was put under the name since is left as it is. 1 when removed.
 int file_remove_if_same(const char* path, const file_stamp& stamp);
-// 1 when anything stands under the name: a file of any kind, or a link (broken ones too).
+// 1 when anything stands under the name: a file of any kind, or a link (broken ones too;
+// under wine a link that leads nowhere looks like a free name to every call, so what
+// puts a file under a name never replaces one: own_file_create, own_file_rename_new).
 int name_present(const char* path);
 
 // 1 if the path is a data file that opens for reading, else 0.

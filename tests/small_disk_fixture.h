@@ -18,9 +18,10 @@ struct small_disk {
     std::string folder;
     bool is_mounted = false;
 
-    explicit small_disk(const std::string& where) : folder(where) {
+    // `options` are tmpfs's: "nr_inodes=64" also bounds the files it can hold.
+    explicit small_disk(const std::string& where, const std::string& options = "size=256k") : folder(where) {
         mkdir(folder.c_str(), 0755);
-        is_mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") == 0;
+        is_mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
     }
     ~small_disk() {
         if (is_mounted) umount2(folder.c_str(), MNT_DETACH);
@@ -47,4 +48,21 @@ struct small_disk {
         return full;
     }
     bool make_room() const { return unlink(filler().c_str()) == 0; }
+
+    // Makes empty files (inode-1, inode-2, ...) until no inode is left; the count made,
+    // or -1 when the disk still had inodes when a file could not be made.
+    int fill_inodes() const {
+        for (int made = 0;; ++made) {
+            const std::string name = folder + "/inode-" + std::to_string(made + 1);
+            const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0) return errno == ENOSPC ? made : -1;
+            close(fd);
+        }
+    }
+    // Frees `count` of the inodes fill_inodes took, of the `made` it made.
+    bool free_inodes(int made, int count) const {
+        for (int k = 0; k < count; ++k)
+            if (unlink((folder + "/inode-" + std::to_string(made - k)).c_str()) != 0) return false;
+        return true;
+    }
 };

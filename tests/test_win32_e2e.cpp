@@ -770,8 +770,9 @@ TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALin
         std::fputs("kept", f);
         std::fclose(f);
     }
-    for (const char* link : {"link", "link-removed", "link-renamed", "link-stamped", "link-copied"})
+    for (const char* link : {"link", "link-removed", "link-renamed", "link-stamped", "link-copied", "link-held"})
         ASSERT_TRUE(nonregular_files::link(folder + "/checks/" + link, folder + "/outside")) << link;
+    ASSERT_TRUE(nonregular_files::link(folder + "/checks/link-nowhere", folder + "/missing"));
     std::string output;
     EXPECT_EQ(program_run("/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" \"$2\" checks", folder + "/checks", run.wine64,
                                       run.files_probe},
@@ -782,7 +783,29 @@ TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALin
     EXPECT_NE(output.find("ok no copy onto a link that stands"), std::string::npos)
         << "the probe did not run to its end\n" << output;
     EXPECT_EQ(file_read(folder + "/outside"), "kept");
+    EXPECT_TRUE(fs::is_symlink(folder + "/checks/link-nowhere")) << "the link that leads nowhere was replaced";
     EXPECT_EQ(own_names_in(folder + "/checks"), std::vector<std::string>{}) << "work files of name_remove were left";
+
+    // Nor does gzip.exe write its output where a link that leads nowhere stands: the
+    // input stays as it was.
+    const std::string packed_kept = gzip_through("kept", "-9n");
+    ASSERT_TRUE(file_write(folder + "/checks/nowhere.gz", packed_kept));
+    ASSERT_TRUE(file_write(folder + "/checks/plain", "kept"));
+    for (const char* link : {"nowhere", "plain.gz"})
+        ASSERT_TRUE(nonregular_files::link(folder + "/checks/" + link, folder + "/missing")) << link;
+    for (const char* option : {"-d", "-9"}) {
+        const std::string input = option[1] == 'd' ? "nowhere.gz" : "plain";
+        const std::string output = option[1] == 'd' ? "nowhere" : "plain.gz";
+        std::string said;
+        EXPECT_NE(program_run("/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" \"$2\" \"$3\" \"$4\"", folder + "/checks",
+                                          run.wine64, run.gzip_exe, option, input},
+                              &said),
+                  0)
+            << option << " " << said;
+        EXPECT_TRUE(fs::is_symlink(folder + "/checks/" + output)) << option << ": the link was replaced";
+        EXPECT_TRUE(file_read(folder + "/checks/" + input) == (option[1] == 'd' ? packed_kept : "kept"))
+            << option << ": the input was not kept";
+    }
 
     // Our gzip.exe deletes its input once the output is whole: an input that is a link
     // goes as a link, and the file outside it points to stays.
@@ -812,6 +835,21 @@ TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALin
               0)
         << output;
     EXPECT_EQ(output.find("FAIL"), std::string::npos) << output;
+
+    // Without a free inode: the probe is started from outside the disk.
+    small_disk inodes(folder + "/no-inodes", "size=1m,nr_inodes=32");
+    ASSERT_TRUE(inodes.mounted());
+    ASSERT_TRUE(file_write(inodes.folder + "/plain", "kept"));
+    ASSERT_TRUE(nonregular_files::link(inodes.folder + "/link", folder + "/outside"));
+    ASSERT_GT(inodes.fill_inodes(), 0);
+    EXPECT_EQ(program_run("/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" \"$2\" no-inodes", inodes.folder,
+                                      run.wine64, run.files_probe},
+                          &output),
+              0)
+        << output;
+    EXPECT_EQ(output.find("FAIL"), std::string::npos) << output;
+    EXPECT_TRUE(fs::is_symlink(inodes.folder + "/link"));
+    EXPECT_EQ(file_read(folder + "/outside"), "kept");
 }
 
 // A .pak that is a link to a model outside the data tree, raw or gzip, loads, and the
@@ -873,6 +911,7 @@ TEST_F(Win32Program, LinkedPaksLoadAndTheFilesOutsideStayAsTheyWere) {
 // - gzip's warning for bytes after the stream, with the output written, is success: the
 //   model loads; a .pak cut short loads nothing;
 // - a user's file put under the name while gzip expands keeps its bytes and is what loads;
+// - a link under the name that leads nowhere stays, and nothing loads in its place;
 // - a raw .pak that a program is still lengthening while it is loaded keeps every byte
 //   written to it, and the load takes the copy;
 // - of the files one request expanded (a model and its four animation frames), those the
@@ -893,14 +932,19 @@ TEST_F(Win32Program, PakExpansionLeavesWhatTheProgramDidNotWrite) {
         std::string pak;
         std::string user;  // renamed onto the name while gzip expands; "" for none
         bool loads;
-        std::string after;  // what the name holds after LA; "" for nothing
+        std::string after;     // what the name holds after LA; "" for nothing
+        bool nowhere = false;  // the name is a link that leads nowhere, from the start
     } rounds[] = {
         {"trailing.glm", packed + "not a gzip member\r\n", "", true, ""},
         {"cut.glm", packed.substr(0, packed.size() / 2), "", false, ""},
         {"taken.glm", packed, users, true, users},
+        {"nowhere.glm", packed, "", false, "", true},
     };
     for (const auto& r : rounds) {
         fs::remove(glm + "/" + r.name);
+        if (r.nowhere) {
+            ASSERT_TRUE(nonregular_files::link(glm + "/" + r.name, run.wine_dir + "/missing"));
+        }
         ASSERT_TRUE(file_write(glm + "/" + r.name + ".pak", r.pak));
         if (!r.user.empty()) {
             ASSERT_TRUE(file_write(glm + "/" + r.name + ".user", r.user));
@@ -937,6 +981,10 @@ TEST_F(Win32Program, PakExpansionLeavesWhatTheProgramDidNotWrite) {
         const bool loaded = touches(slot++);
         if (r.loads) {
             EXPECT_TRUE(loaded) << "the model did not load";
+        }
+        if (r.nowhere) {
+            EXPECT_FALSE(loaded) << "a model expanded over the link loaded";
+            EXPECT_TRUE(fs::is_symlink(glm + "/" + r.name)) << "the link was replaced";
         }
         EXPECT_TRUE(file_read(glm + "/" + r.name + ".pak") == r.pak) << "the .pak was changed";
         EXPECT_EQ(own_names_in(glm), std::vector<std::string>{});
@@ -986,7 +1034,10 @@ TEST_F(Win32Program, PakExpansionLeavesWhatTheProgramDidNotWrite) {
     EXPECT_TRUE(file_read(frames + ".1") == users) << "the user's file was deleted";
     EXPECT_TRUE(fs::is_symlink(frames + ".2")) << "the link was deleted";
     EXPECT_EQ(file_read(outside), "outside the tree\n");
-    for (const auto& r : rounds) EXPECT_TRUE(file_read(glm + "/" + r.name) == r.after) << r.name;
+    for (const auto& r : rounds) {
+        EXPECT_TRUE(file_read(glm + "/" + r.name) == r.after) << r.name;
+        EXPECT_EQ(fs::is_symlink(glm + "/" + r.name), r.nowhere) << r.name;
+    }
     for (const char* own : {"kept.glm", "kept.glm.3", "growing.glm"})
         EXPECT_FALSE(fs::exists(glm + "/" + own)) << own << ": an expanded file of the program's own was left";
     EXPECT_EQ(own_names_in(glm), std::vector<std::string>{});

@@ -27,6 +27,8 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+
+#include "platform/win32/name_remove_win32.h"
 #else
 #include <unistd.h>
 #endif
@@ -46,21 +48,11 @@ static const char* program_name = "gzip";
 
 static void complain(const char* name, const char* what) { fprintf(stderr, "%s: %s: %s\n", program_name, name, what); }
 
-/* Deletes the name `path`, never the file a link under it points to. Under wine deleting
- * a link deletes its target, while MoveFileEx replaces the link itself: a fresh empty file
- * takes the name first, and only that file is deleted. */
+/* Deletes the name `path`, never the file a link under it points to (under wine,
+ * deleting a link deletes its target; see name_remove_win32.h). */
 static void name_remove(const char* path) {
 #ifdef _WIN32
-    char fresh[MAX_PATH + 64];
-    const int n = snprintf(fresh, sizeof fresh, "%s.~%lu.del", path, (unsigned long)GetCurrentProcessId());
-    if (n < 0 || (size_t)n >= sizeof fresh) return;
-    const HANDLE handle = CreateFileA(fresh, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (handle == INVALID_HANDLE_VALUE) return;
-    CloseHandle(handle);
-    if (MoveFileExA(fresh, path, MOVEFILE_REPLACE_EXISTING))
-        DeleteFileA(path);
-    else
-        DeleteFileA(fresh);
+    win32_name_remove(path);
 #else
     unlink(path);
 #endif

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "core/files.h"
+#include "platform/win32/name_remove_win32.h"
 
 namespace {
 
@@ -117,25 +118,24 @@ int file_open_for_writing(const char* path) {
 }
 
 int own_file_rename_new(const char* own, const char* target) {
-    return own && target && MoveFileExA(own, target, 0) ? 1 : 0;
+    if (!own || !target) return 0;
+    // A hard link is made only where nothing at all stands under the name, a link that
+    // leads nowhere included, which wine's MoveFileEx without replacing takes for a free
+    // name and replaces.
+    if (CreateHardLinkA(target, own, nullptr)) {
+        name_remove(own);
+        return 1;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_INVALID_FUNCTION && error != ERROR_NOT_SUPPORTED) return 0;
+    // A file system without hard links (FAT): there MoveFileEx without replacing is the
+    // one step.
+    return !name_present(target) && MoveFileExA(own, target, 0) ? 1 : 0;
 }
 
 int name_remove(const char* path) {
-    if (!path || !path[0] || data_name_refused(platform_windows, path) || !name_present(path)) return 0;
-    // Under wine DeleteFile (and remove) of a link deletes the file it points to, while
-    // MoveFileEx replaces the link itself: a fresh empty file of the engine's own takes
-    // the name first, and only that file is deleted.
-    char fresh[MAX_PATH + 64];
-    const int n = snprintf(fresh, sizeof fresh, "%s.~%lu.del", path, static_cast<unsigned long>(GetCurrentProcessId()));
-    if (n < 0 || static_cast<size_t>(n) >= sizeof fresh) return 0;
-    const HANDLE handle = CreateFileA(fresh, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return 0;
-    CloseHandle(handle);
-    if (!MoveFileExA(fresh, path, MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(fresh);
-        return 0;
-    }
-    return DeleteFileA(path) ? 1 : 0;
+    if (!path || !path[0] || data_name_refused(platform_windows, path)) return 0;
+    return win32_name_remove(path);
 }
 
 int name_present(const char* path) {

@@ -3,12 +3,17 @@
 // "FAIL NAME: what was seen"; the exit status is the number of failed checks.
 //   files-probe.exe checks   in a folder holding "kept" (the text "kept") and the
 //                            symbolic links "link", "link-removed", "link-renamed",
-//                            "link-stamped" and "link-copied" to ..\outside, a file
-//                            outside that also holds "kept"
+//                            "link-stamped", "link-copied" and "link-held" to
+//                            ..\outside, a file outside that also holds "kept", and
+//                            "link-nowhere", a link to a file that does not exist
 //   files-probe.exe full     in a folder on a disk with no room left (it copies itself
 //                            there)
+//   files-probe.exe no-inodes
+//                            in a folder on a disk without a free inode, holding the
+//                            file "plain" and the link "link" to ..\outside
 // Built into the Windows build beside the program (files-probe.exe).
 #include <direct.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstring>
@@ -97,6 +102,29 @@ void names_checks() {
           ok && !name_present("link-stamped") && contents(outside) == "kept",
           "outside now \"" + contents(outside) + "\"");
 
+    // Under wine a link that leads nowhere looks like a free name, yet nothing takes its
+    // place: neither a rename that takes no name nor a new own file.
+    ok = own_file_write("stray", "stray") && own_file_rename_new("stray", "link-nowhere") == 0 &&
+         contents("stray") == "stray";
+    check("own file not renamed onto a link that leads nowhere", ok);
+    FILE* over_nowhere = own_file_create("link-nowhere");
+    if (over_nowhere) fclose(over_nowhere);
+    check("own file not made over a link that leads nowhere", !over_nowhere);
+
+    // The names a removal of an earlier form made its fresh file under are taken by
+    // another program: removals go on all the same, and what stands there stays.
+    const std::string held = ".~" + std::to_string(GetCurrentProcessId()) + ".del";
+    ok = own_file_write("held", "mine") && own_file_write(("held" + held).c_str(), "another's") &&
+         own_file_write(("link-held" + held).c_str(), "another's") && name_remove("held") == 1 &&
+         !name_present("held") && name_remove("link-held") == 1 && !name_present("link-held");
+    check("names removed while another program holds names beside them", ok,
+          "held \"" + contents("held") + "\", link-held \"" + contents("link-held") + "\"");
+    check("the names held beside them stay",
+          contents(("held" + held).c_str()) == "another's" && contents(("link-held" + held).c_str()) == "another's" &&
+              contents(outside) == "kept");
+    name_remove(("held" + held).c_str());
+    name_remove(("link-held" + held).c_str());
+
     ok = file_copy("kept", "copy") == 1;
     check("a copy onto a free name", ok && contents("copy") == "kept");
     ok = file_copy("kept", "free") == 0;
@@ -161,6 +189,16 @@ void full(const char* program) {
                                                                   !name_present("copy"));
 }
 
+// On a disk without a free inode, where the test made "plain" and the link "link" to
+// ..\outside beforehand: a plain file is removed all the same, since that takes no new
+// file; a link stays as it is, and the file it leads to too.
+void no_inodes() {
+    // The link first: the plain file's removal frees an inode.
+    check("a link kept on a disk without a free inode",
+          name_remove("link") == 0 && contents("link") == "kept" && contents(outside) == "kept");
+    check("a plain file removed on a disk without a free inode", name_remove("plain") == 1 && !name_present("plain"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,7 +207,9 @@ int main(int argc, char** argv) {
         checks();
     else if (strcmp(what, "full") == 0)
         full(argv[0]);
+    else if (strcmp(what, "no-inodes") == 0)
+        no_inodes();
     else
-        check("usage: files-probe.exe checks|full", false);
+        check("usage: files-probe.exe checks|full|no-inodes", false);
     return failures;
 }
