@@ -1209,6 +1209,68 @@ TEST_F(Win32Program, AnAnswerIntoAFullDiskLeavesNoAnswerFile) {
     closing_lines_once(engine.output);
 }
 
+// On a disk without a free inode the program's own files still go: the program runs in
+// a folder on a small disk whose inodes the test takes, but for the two an expansion
+// needs at a time, and loads a gzip and a raw .pak from there. Each request is renamed
+// onto engine.in, which takes no inode, and each answer rewrites engine.out. gzip.exe
+// removes its input, the program its work files, engine.in after each request, and the
+// expanded models after LA, none of which takes a new file.
+TEST_F(Win32Program, WithoutAFreeInodeTheProgramsOwnFilesAndTheRequestStillGo) {
+    small_disk disk(run.tree->path("small-inodes"), "size=4m,nr_inodes=64");
+    if (!disk.mounted()) GTEST_SKIP() << "no small file system can be mounted here (needs root)";
+    const std::string model = file_read(run.tree->path("DATA/glm/meteor.glm"));
+    ASSERT_FALSE(model.empty());
+    ASSERT_TRUE(file_write(disk.folder + "/gz.glm.pak", gzip_through(model, "-9n")));
+    ASSERT_TRUE(file_write(disk.folder + "/raw.glm.pak", model));
+
+    engine_process engine;
+    ASSERT_TRUE(win32_start(engine, run.wine_dir + "/mci-trace-inodes.txt", disk.folder));
+    ASSERT_TRUE(engine.wait_until([] { return window_lit_share(engine_window_title) > 0.1; }, "a lit screen"))
+        << engine.output;
+    // The models on the small disk are named from the data folder.
+    const auto load = [](const char* name, int slot) {
+        return "BA\r\n..\\..\\small-inodes\\" + std::string(name) + "\r\n" + std::to_string(slot) + "\r\n";
+    };
+    const auto place = [](int slot) { return "MA\r\n" + std::to_string(slot) + "\r\n3\r\n0\r\n3\r\n"; };
+    const std::vector<std::string> setup = {"BA\r\nmeteor.glm\r\n769\r\n", place(769)};
+    for (const std::string& request : setup) ASSERT_TRUE(request_send(engine, disk.folder, request)) << request;
+    // engine.out stands from here on: an answer rewrites it.
+    ASSERT_EQ(query_answer(engine, disk.folder, "TA\r\n769\r\n769\r\n"), "1\n");
+
+    const struct {
+        const char* name;
+        std::string text;
+    } requests[] = {
+        {"gzip .pak", load("gz.glm", 770)}, {"placed", place(770)},
+        {"touches", "TA\r\n769\r\n770\r\n"}, {"raw .pak", load("raw.glm", 771)},
+        {"placed", place(771)}, {"touches", "TA\r\n769\r\n771\r\n"},
+    };
+    int made = 0;
+    for (size_t k = 0; k < std::size(requests); ++k)
+        ASSERT_TRUE(file_write(disk.folder + "/request-" + std::to_string(k), requests[k].text));
+    ASSERT_TRUE(file_write(disk.folder + "/request-la", "LA\r\n"));
+    made = disk.fill_inodes();
+    ASSERT_GT(made, 0);
+    ASSERT_TRUE(disk.free_inodes(made, 2));
+    const std::string request = disk.folder + "/engine.in";
+    for (size_t k = 0; k < std::size(requests); ++k) {
+        SCOPED_TRACE(requests[k].name);
+        fs::rename(disk.folder + "/request-" + std::to_string(k), request);
+        ASSERT_TRUE(engine.wait_for_file_gone(request)) << "engine.in stayed\n" << output_last_lines(engine.output, 12);
+        if (requests[k].text[0] == 'T') {
+            EXPECT_EQ(file_read(disk.folder + "/engine.out"), "1\n") << "the model did not load";
+        }
+        EXPECT_EQ(own_names_in(disk.folder), std::vector<std::string>{});
+    }
+    EXPECT_TRUE(file_read(disk.folder + "/raw.glm.pak").compare(0, 2, "\x1f\x8b") == 0) << "the raw .pak was not packed";
+    fs::rename(disk.folder + "/request-la", request);
+    EXPECT_EQ(engine.wait_exit(), 0);
+    closing_lines_once(engine.output);
+    for (const char* expanded : {"gz.glm", "raw.glm"})
+        EXPECT_FALSE(fs::exists(disk.folder + "/" + expanded)) << expanded << " was left";
+    EXPECT_EQ(own_names_in(disk.folder), std::vector<std::string>{});
+}
+
 namespace {
 
 // The program's windows on the screen: the top-level windows of its class, larger than
