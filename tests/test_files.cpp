@@ -167,6 +167,42 @@ TEST(PakExpand, LinkedPaksAreReadAndNeverWrittenThrough) {
         for (const std::string& own : own_files_of(name)) EXPECT_FALSE(name_present(own.c_str())) << own;
 }
 
+// A file under one of the engine's work names beside the name (name.~PID, name.~PID.gz)
+// was not made by this process: whatever the .pak's form, nothing is expanded, and that
+// file and the .pak keep their bytes.
+TEST(PakExpand, AFileUnderAWorkNameStaysAndNothingIsExpanded) {
+    const struct {
+        const char* what;
+        bool raw;
+        int work_name;  // 0: name.~PID, 1: name.~PID.gz
+    } cases[] = {
+        {"raw .pak, a file at name.~PID", true, 0},
+        {"raw .pak, a file at name.~PID.gz", true, 1},
+        {"gzip .pak, a file at name.~PID", false, 0},
+        {"gzip .pak, a file at name.~PID.gz", false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_tree tree;
+        list_reset reset;
+        working_directory here(tree.path("DATA"));
+        if (c.raw)
+            tree.write("DATA/r.tga.pak", content);
+        else
+            pak_write(tree, "DATA/r.tga", content);
+        const std::string pak = file_read("r.tga.pak");
+        const std::vector<std::string> own = own_files_of("r.tga");
+        tree.write("DATA/" + own[c.work_name], "not the engine's");
+
+        pak_expand("r.tga");
+        EXPECT_EQ(file_read(own[c.work_name]), "not the engine's");
+        EXPECT_FALSE(name_present(own[1 - c.work_name].c_str()));
+        EXPECT_EQ(file_read("r.tga.pak"), pak);
+        EXPECT_FALSE(name_present("r.tga"));
+        EXPECT_EQ(unpacked_file_list.count, 0);
+    }
+}
+
 TEST(PakExpand, FailedPackingKeepsTheRawPak) {
     temp_tree tree;
     list_reset reset;
