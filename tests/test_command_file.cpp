@@ -297,6 +297,8 @@ int probe_nested_result = -1;
 bool probe_nests = false;
 // A request a peer moves onto engine.in while the probe runs, once.
 std::string probe_next_request;
+// Bytes a peer adds to engine.in itself while the probe runs, once.
+std::string probe_append;
 
 int probe_query(const command_request* request, command_answer* answer) {
     ++probe_runs;
@@ -309,6 +311,14 @@ int probe_query(const command_request* request, command_answer* answer) {
         }
         rename("engine.tmp", "engine.in");
         probe_next_request.clear();
+    }
+    if (!probe_append.empty()) {
+        FILE* in = fopen("engine.in", "ab");
+        if (in) {
+            fwrite(probe_append.data(), 1, probe_append.size(), in);
+            fclose(in);
+        }
+        probe_append.clear();
     }
     command_answer_printf(answer, "%d\n%f\n", parameter_int(request->lines[0]), parameter_real(request->lines[1]));
     return command_done;
@@ -326,6 +336,7 @@ protected:
         probe_nested_result = -1;
         probe_nests = false;
         probe_next_request.clear();
+        probe_append.clear();
         ASSERT_EQ(command_handler_set("ZZ", probe_query), 0);
     }
     void TearDown() override {
@@ -616,8 +627,8 @@ TEST_F(CommandPoll, RequestsAreReadToTheirLengthAndTheLongestCommand) {
 }
 
 // Only the request file that was read goes once it is done: one a peer moved in while
-// the engine ran the last is answered at the next call, and a link is removed while the
-// file it points to stays.
+// the engine ran the last, or bytes it added to the one read, are read whole at the
+// next call, and a link is removed while the file it points to stays.
 TEST_F(CommandPoll, OnlyTheRequestFileThatWasReadIsDeleted) {
     probe_next_request = "ZZ\n9\n";
     request("ZZ\n5\n");
@@ -626,6 +637,15 @@ TEST_F(CommandPoll, OnlyTheRequestFileThatWasReadIsDeleted) {
     ASSERT_TRUE(request_exists()) << "the request moved in during the last one was deleted unread";
     EXPECT_EQ(command_file_poll(), 0);
     EXPECT_EQ(answer(), "9\n0.000000\n");
+    EXPECT_FALSE(request_exists());
+
+    probe_append = "2.5\n";
+    request("ZZ\n5\n");
+    EXPECT_EQ(command_file_poll(), 0);
+    EXPECT_EQ(answer(), "5\n0.000000\n");
+    ASSERT_TRUE(request_exists()) << "the request lengthened during its run was deleted";
+    EXPECT_EQ(command_file_poll(), 0);
+    EXPECT_EQ(answer(), "5\n2.500000\n");
     EXPECT_FALSE(request_exists());
 
     tree.write("outside/request", "ZZ\n3\n");
