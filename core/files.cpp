@@ -258,13 +258,6 @@ int file_open_for_writing(const char* path) {
     return leased != 0 && error == EAGAIN ? 1 : 0;
 }
 
-int file_stamp_of_open(int fd, file_stamp* out) {
-    struct stat info;
-    if (!out || fstat(fd, &info) != 0) return 0;
-    *out = stamp_of(info);
-    return 1;
-}
-
 FILE* own_file_create(const char* path) {
     if (!path || !path[0]) return nullptr;
     // O_EXCL: nothing that stands under the name, a link included, is opened.

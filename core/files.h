@@ -118,10 +118,6 @@ int name_remove(const char* path);
 // target). 1 when it was read; 0 for a missing name, and on Windows for anything but a
 // plain file.
 int file_stamp_of(const char* path, file_stamp* out);
-#ifndef _WIN32
-// The stamp of an open file descriptor (fstat). 1 when it was read.
-int file_stamp_of_open(int fd, file_stamp* out);
-#endif
 // 1 when another program has `path` open for writing, so that it may write on (Linux:
 // the kernel refuses a read lease on it; Windows: an open that shares no writing is
 // refused); 0 when not, or when that cannot be told (Linux, a file of another owner or

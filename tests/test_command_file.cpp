@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,7 @@
 
 #include "command_fixtures.h"
 #include "core/engine_state.h"
+#include "nonregular_file_fixtures.h"
 #include "show/command_file/command_file.h"
 #include "support/test_support.h"
 
@@ -295,6 +297,8 @@ int probe_nested_result = -1;
 bool probe_nests = false;
 // A request a peer moves onto engine.in while the probe runs, once.
 std::string probe_next_request;
+// Bytes a peer adds to engine.in itself while the probe runs, once.
+std::string probe_append;
 
 int probe_query(const command_request* request, command_answer* answer) {
     ++probe_runs;
@@ -307,6 +311,14 @@ int probe_query(const command_request* request, command_answer* answer) {
         }
         rename("engine.tmp", "engine.in");
         probe_next_request.clear();
+    }
+    if (!probe_append.empty()) {
+        FILE* in = fopen("engine.in", "ab");
+        if (in) {
+            fwrite(probe_append.data(), 1, probe_append.size(), in);
+            fclose(in);
+        }
+        probe_append.clear();
     }
     command_answer_printf(answer, "%d\n%f\n", parameter_int(request->lines[0]), parameter_real(request->lines[1]));
     return command_done;
@@ -324,6 +336,7 @@ protected:
         probe_nested_result = -1;
         probe_nests = false;
         probe_next_request.clear();
+        probe_append.clear();
         ASSERT_EQ(command_handler_set("ZZ", probe_query), 0);
     }
     void TearDown() override {
@@ -467,14 +480,145 @@ TEST_F(CommandPoll, AnAnswerThatCannotBeCreatedDoesNotHang) {
     EXPECT_EQ(answer(), "2\n0.000000\n");
 }
 
-TEST_F(CommandPoll, OddRequestFilesDoNotBlock) {
-    // A pipe under the request's name with no writer, and an endless file.
-    ASSERT_EQ(mkfifo(tree.path("bin/engine.in").c_str(), 0644), 0);
-    EXPECT_EQ(command_file_poll(), 0);
-    EXPECT_FALSE(request_exists());
+namespace {
 
-    ASSERT_EQ(symlink("/dev/zero", tree.path("bin/engine.in").c_str()), 0);
+// What stands under a name, as lstat and readlink tell it: its kind and file, and where
+// a link leads. "" when nothing stands there.
+std::string entry_of(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) return "";
+    std::string entry = std::to_string(info.st_mode & S_IFMT) + " " + std::to_string(info.st_ino);
+    char target[4096];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target);
+    if (n > 0) entry += " -> " + std::string(target, static_cast<size_t>(n));
+    return entry;
+}
+
+// Things under engine.in that are no request. One pipe has a writer that holds it open
+// with a request waiting in it, so that a poll that opened it would read and run that.
+struct no_request_case {
+    const char* what;
+    bool (*make)(nonregular_files& files, const std::string& path);
+};
+const no_request_case no_request_cases[] = {
+    {"a folder", [](nonregular_files&, const std::string& path) { return nonregular_files::folder(path); }},
+    {"a pipe without a writer",
+     [](nonregular_files&, const std::string& path) { return nonregular_files::lone_pipe(path); }},
+    {"a pipe with a request in it",
+     [](nonregular_files& files, const std::string& path) {
+         if (!nonregular_files::lone_pipe(path)) return false;
+         const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+         if (fd < 0) return false;
+         files.held.push_back(fd);
+         return write(fd, "ZZ\n5\n", 5) == 5;
+     }},
+    {"a socket", [](nonregular_files& files, const std::string& path) { return files.socket(path); }},
+    {"a link to /dev/zero",
+     [](nonregular_files&, const std::string& path) { return nonregular_files::link(path, "/dev/zero"); }},
+    {"a link to /dev/null",
+     [](nonregular_files&, const std::string& path) { return nonregular_files::link(path, "/dev/null"); }},
+    {"a link to a folder", [](nonregular_files&, const std::string& path) { return nonregular_files::link(path, "."); }},
+};
+
+}  // namespace
+
+// Only a regular file is a request: anything else under engine.in is neither read nor
+// removed, and the call ends as one that found no request.
+TEST_F(CommandPoll, NamesThatAreNoRegularFileAreNoRequestAndStay) {
+    const std::string in = tree.path("bin/engine.in");
+    for (const auto& c : no_request_cases) {
+        SCOPED_TRACE(c.what);
+        nonregular_files files;
+        ASSERT_TRUE(c.make(files, in));
+        const std::string entry = entry_of(in);
+        tree.write("bin/engine.out", "older answer\n");
+        command_idle_count = 0;
+        probe_runs = 0;
+        EXPECT_EQ(command_file_poll(), 0);
+        EXPECT_EQ(command_idle_count, 1u);
+        EXPECT_EQ(entry_of(in), entry) << "engine.in was removed or replaced";
+        EXPECT_EQ(probe_runs, 0);
+        EXPECT_EQ(answer(), "older answer\n");
+        std::remove(in.c_str());
+    }
+}
+
+namespace {
+
+// command_file_poll on a thread of its own, so that a test can tell a wait that goes on
+// from a poll that returned: the wait counts its looks for engine.in.
+struct poll_on_thread {
+    std::atomic<bool> returned{false};
+    int result = -1;
+    std::thread thread{[this] {
+        result = command_file_poll();
+        returned = true;
+    }};
+
+    // True once the wait has looked `looks` more times since `from`; false as soon as the
+    // poll has returned instead.
+    bool waits_on(uint32_t from, uint32_t looks) const {
+        while (!returned && command_wait_looks.load() - from < looks) std::this_thread::yield();
+        return !returned;
+    }
+    // The poll's result once it has returned.
+    int finish() {
+        thread.join();
+        return result;
+    }
+    ~poll_on_thread() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+}  // namespace
+
+// In wait mode, a name that is no request keeps the wait looking (it returns only for a
+// request), and stays as it is; the real request put in its place is answered.
+TEST_F(CommandPoll, TheWaitWaitsPastNamesThatAreNoRegularFile) {
+    const std::string in = tree.path("bin/engine.in");
+    for (const auto& c : no_request_cases) {
+        SCOPED_TRACE(c.what);
+        // A poll that neither returns nor takes the request ends the test program here,
+        // naming the case.
+        const step_deadline guard(std::string("the wait past ") + c.what, engine_wait_seconds());
+        nonregular_files files;
+        ASSERT_TRUE(c.make(files, in));
+        const std::string entry = entry_of(in);
+        command_poll_mode = 0;
+        command_idle_count = 7;
+        probe_runs = 0;
+        const uint32_t looks = command_wait_looks.load();
+        poll_on_thread poll;
+        const bool waiting = poll.waits_on(looks, 3);
+        EXPECT_EQ(entry_of(in), entry) << "engine.in was removed or replaced";
+        EXPECT_EQ(probe_runs, 0);
+        std::remove(in.c_str());
+        if (!waiting) {
+            ADD_FAILURE() << "the poll returned instead of waiting";
+            poll.finish();
+            continue;
+        }
+
+        request("ZZ\n7\n");
+        EXPECT_EQ(poll.finish(), 0);
+        EXPECT_EQ(probe_runs, 1);
+        EXPECT_EQ(answer(), "7\n0.000000\n");
+        EXPECT_FALSE(request_exists());
+        EXPECT_EQ(command_idle_count, 7u);
+    }
+}
+
+// A request is read no further than its length at the open and no further than the
+// longest command can use: a kernel file that reports no length reads as an empty
+// request, and a request of a megabyte as its first lines. Either is removed once done
+// (a link as a link).
+TEST_F(CommandPoll, RequestsAreReadToTheirLengthAndTheLongestCommand) {
+    kernel_file environment("ZZ\n5\n");
+    ASSERT_FALSE(environment.path.empty());
+    ASSERT_TRUE(nonregular_files::link(tree.path("bin/engine.in"), environment.path));
     EXPECT_EQ(command_file_poll(), 0);
+    EXPECT_EQ(probe_runs, 0);
     EXPECT_FALSE(request_exists());
 
     request(std::string(1 << 20, 'A'));  // "AAA" then 1 MB of lines
@@ -483,8 +627,8 @@ TEST_F(CommandPoll, OddRequestFilesDoNotBlock) {
 }
 
 // Only the request file that was read goes once it is done: one a peer moved in while
-// the engine ran the last is answered at the next call, and a link is removed while the
-// file it points to stays.
+// the engine ran the last, or bytes it added to the one read, are read whole at the
+// next call, and a link is removed while the file it points to stays.
 TEST_F(CommandPoll, OnlyTheRequestFileThatWasReadIsDeleted) {
     probe_next_request = "ZZ\n9\n";
     request("ZZ\n5\n");
@@ -493,6 +637,15 @@ TEST_F(CommandPoll, OnlyTheRequestFileThatWasReadIsDeleted) {
     ASSERT_TRUE(request_exists()) << "the request moved in during the last one was deleted unread";
     EXPECT_EQ(command_file_poll(), 0);
     EXPECT_EQ(answer(), "9\n0.000000\n");
+    EXPECT_FALSE(request_exists());
+
+    probe_append = "2.5\n";
+    request("ZZ\n5\n");
+    EXPECT_EQ(command_file_poll(), 0);
+    EXPECT_EQ(answer(), "5\n0.000000\n");
+    ASSERT_TRUE(request_exists()) << "the request lengthened during its run was deleted";
+    EXPECT_EQ(command_file_poll(), 0);
+    EXPECT_EQ(answer(), "5\n2.500000\n");
     EXPECT_FALSE(request_exists());
 
     tree.write("outside/request", "ZZ\n3\n");

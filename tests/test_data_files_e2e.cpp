@@ -3,7 +3,8 @@
 // is one), named pipes without a writer in place of a texture and a model of the data
 // tree, and folders. Every model, texture, shader and music request with such a name
 // must be taken like a request for a missing file, the request deleted and the next one
-// answered right, and LA must still end the program with status 0.
+// answered right, and LA must still end the program with status 0. A folder or a pipe
+// under engine.in itself is no request, and the wait for one goes on past it.
 //
 // Then the files the engine writes and deletes itself: models and frames expanded from
 // .pak, its work files beside them, engine.in and ostavin.log. What the outside program
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -149,6 +151,94 @@ TEST(DataFilesEndToEnd, NamesOfDevicesPipesAndFoldersAreMissingFiles) {
         ASSERT_EQ(lstat(tree.path(pipe).c_str(), &info), 0) << pipe;
         EXPECT_TRUE(S_ISFIFO(info.st_mode)) << pipe;
     }
+}
+
+namespace {
+
+// How often the program's main thread has gone to sleep of its own accord
+// (/proc/PID/task/PID/status); -1 when that cannot be read.
+long main_thread_sleeps(pid_t pid) {
+    const std::string status = file_read("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+    const std::string key = "\nvoluntary_ctxt_switches:";
+    const size_t at = status.find(key);
+    return at == std::string::npos ? -1 : std::strtol(status.c_str() + at + key.size(), nullptr, 10);
+}
+
+// Whether the program's main thread is in a pause now (nanosleep, as
+// /proc/PID/task/PID/syscall shows): in the wait for a request, the only place where it
+// pauses.
+bool main_thread_pausing(pid_t pid) {
+    const std::string call = file_read("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/syscall");
+    if (call.empty() || call[0] < '0' || call[0] > '9') return false;
+    const long number = std::strtol(call.c_str(), nullptr, 10);
+    return number == SYS_clock_nanosleep || number == SYS_nanosleep;
+}
+
+std::vector<std::string> names_sorted(const std::string& folder) {
+    std::vector<std::string> names = names_in(folder);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// While the program waits for a request (KA 0), a folder and a pipe under engine.in are
+// no request: each stays as it is while the wait goes on, drawing no frame (the frames of
+// an animated model expanded from .pak, which each frame deletes one by one, stay), and
+// the request that takes its place once it is gone is answered. The wait pauses between
+// its looks at engine.in and looks right after each pause: once its thread has been seen
+// in a pause after the thing was put there, and later in another pause, the wait has
+// looked past it.
+TEST(DataFilesEndToEnd, AFolderOrPipeUnderTheRequestNameIsNoRequestInTheWait) {
+    temp_tree tree;
+    ASSERT_EQ(data_tree_write(tree.root, DATA_TREE_SHADER_SOURCE_DIR), 0);
+    const std::string glm = tree.path("DATA/glm/");
+    for (const std::string suffix : {"", ".0", ".1", ".2", ".3", ".4", ".5", ".6"})
+        tree.write("DATA/glm/dance.glm" + suffix + ".pak", gzip_of(glm + "muzs_1.glm" + suffix));
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    engine_process engine;
+    ASSERT_TRUE(engine.start(tree.bin()));
+    ASSERT_TRUE(loading_finished(engine, tree.bin())) << engine.output;
+    const std::string bin = tree.bin();
+    ASSERT_NO_FATAL_FAILURE(request_wait_shown(engine, bin, "\n"));
+    // Slot 590 keeps the frames of its model listed, to go one a frame.
+    ASSERT_TRUE(request_send(engine, bin, "BA\ndance.glm\n590\n")) << engine.output;
+    const std::string in = bin + "/engine.in";
+    const struct {
+        const char* what;
+        bool (*make)(const std::string& path);
+        bool (*stands)(mode_t mode);
+        const char* distance;
+    } cases[] = {
+        {"a folder", nonregular_files::folder, [](mode_t mode) { return S_ISDIR(mode); }, "3"},
+        {"a pipe", nonregular_files::lone_pipe, [](mode_t mode) { return S_ISFIFO(mode); }, "4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The frame of the last request is over once the wait pauses.
+        ASSERT_TRUE(engine.wait_until([&] { return main_thread_pausing(engine.pid); },
+                                      "the program did not wait for the next request"));
+        const std::vector<std::string> expanded = names_sorted(glm);
+        ASSERT_TRUE(name_there(glm + "dance.glm.6")) << "no expanded frame left to tell a frame by";
+        ASSERT_TRUE(c.make(in));
+        long sleeps = -1;  // before the first pause seen
+        ASSERT_TRUE(engine.wait_until(
+            [&] {
+                const long now = main_thread_sleeps(engine.pid);
+                if (now < 0 || !main_thread_pausing(engine.pid)) return false;
+                if (sleeps < 0) sleeps = now;
+                return now >= sleeps + 2;
+            },
+            "the program did not wait on with engine.in there"));
+        struct stat info;
+        ASSERT_EQ(lstat(in.c_str(), &info), 0) << "engine.in was removed";
+        EXPECT_TRUE(c.stands(info.st_mode)) << "engine.in was replaced";
+        EXPECT_EQ(names_sorted(glm), expanded) << "frames were drawn in the wait";
+        ASSERT_EQ(std::remove(in.c_str()), 0);
+        EXPECT_EQ(query_answer(engine, bin, "DB\n0\n0\n0\n" + std::string(c.distance) + "\n0\n0\n"),
+                  std::string(c.distance) + ".000000\n");
+    }
+    EXPECT_EQ(program_end_by_la(engine, bin, "\n"), 0);
 }
 
 // Data files read no further than their length at the open: a model that another

@@ -3,9 +3,14 @@
 // which names and kinds of file count as data files at all.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -167,6 +172,42 @@ TEST(PakExpand, LinkedPaksAreReadAndNeverWrittenThrough) {
         for (const std::string& own : own_files_of(name)) EXPECT_FALSE(name_present(own.c_str())) << own;
 }
 
+// A file under one of the engine's work names beside the name (name.~PID, name.~PID.gz)
+// was not made by this process: whatever the .pak's form, nothing is expanded, and that
+// file and the .pak keep their bytes.
+TEST(PakExpand, AFileUnderAWorkNameStaysAndNothingIsExpanded) {
+    const struct {
+        const char* what;
+        bool raw;
+        int work_name;  // 0: name.~PID, 1: name.~PID.gz
+    } cases[] = {
+        {"raw .pak, a file at name.~PID", true, 0},
+        {"raw .pak, a file at name.~PID.gz", true, 1},
+        {"gzip .pak, a file at name.~PID", false, 0},
+        {"gzip .pak, a file at name.~PID.gz", false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_tree tree;
+        list_reset reset;
+        working_directory here(tree.path("DATA"));
+        if (c.raw)
+            tree.write("DATA/r.tga.pak", content);
+        else
+            pak_write(tree, "DATA/r.tga", content);
+        const std::string pak = file_read("r.tga.pak");
+        const std::vector<std::string> own = own_files_of("r.tga");
+        tree.write("DATA/" + own[c.work_name], "not the engine's");
+
+        pak_expand("r.tga");
+        EXPECT_EQ(file_read(own[c.work_name]), "not the engine's");
+        EXPECT_FALSE(name_present(own[1 - c.work_name].c_str()));
+        EXPECT_EQ(file_read("r.tga.pak"), pak);
+        EXPECT_FALSE(name_present("r.tga"));
+        EXPECT_EQ(unpacked_file_list.count, 0);
+    }
+}
+
 TEST(PakExpand, FailedPackingKeepsTheRawPak) {
     temp_tree tree;
     list_reset reset;
@@ -285,6 +326,59 @@ TEST(PakExpand, ARawPakAWriterHoldsOpenKeepsEveryByte) {
     EXPECT_EQ(file_read("r.tga.pak"), "the first half and the second");
     for (const std::string& own : own_files_of("r.tga")) EXPECT_FALSE(name_present(own.c_str())) << own;
     EXPECT_EQ(file_open_for_writing("r.tga.pak"), 0);
+}
+
+namespace {
+
+volatile sig_atomic_t lease_breaks = 0;
+void lease_break_count(int) { lease_breaks = lease_breaks + 1; }
+
+}  // namespace
+
+// A writer that opens the .pak while the check of file_open_for_writing holds its read
+// lease breaks the lease, and the kernel signals the break to the checking process: the
+// check must outlive it (SIGIO, the signal by default, would end the process). In a
+// child of the test the check runs over and over, while the test opens the .pak for
+// writing over and over, until the child has been signalled a break (SIGURG, counted by
+// a handler of the test's own) and ends by itself.
+TEST(PakExpand, AWriterOpeningThePakDuringTheWriterCheckEndsNothing) {
+    temp_tree tree;
+    tree.write("DATA/r.tga.pak", content);
+    const std::string pak = tree.path("DATA/r.tga.pak");
+    {
+        const int fd = open(pak.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const int leased = fcntl(fd, F_SETLEASE, F_RDLCK);
+        const int error = errno;
+        close(fd);
+        if (leased != 0) GTEST_SKIP() << "no read lease can be taken here: " << strerror(error);
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct sigaction action = {};
+        action.sa_handler = lease_break_count;
+        sigemptyset(&action.sa_mask);
+        if (sigaction(SIGURG, &action, nullptr) != 0) _exit(3);
+        while (lease_breaks == 0) file_open_for_writing(pak.c_str());
+        _exit(0);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(engine_wait_seconds());
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        const int fd = open(pak.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) close(fd);
+    }
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the check saw no lease break within " << engine_wait_seconds() << " s";
+    }
+    ASSERT_EQ(ended, child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? std::string("the checking process was ended by ") + strsignal(WTERMSIG(status))
+                                : "the checking process ended with status " + std::to_string(WEXITSTATUS(status)));
 }
 
 TEST(PakExpand, PathsOf255CharactersWorkAndLongerOnesAreRefused) {

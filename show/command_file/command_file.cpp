@@ -5,9 +5,7 @@
 
 #include <errno.h>
 #include <sched.h>
-#include <unistd.h>
 #ifndef _WIN32
-#include <fcntl.h>
 #include <locale.h>
 #endif
 
@@ -30,6 +28,7 @@
 
 uint8_t command_poll_mode = 1;
 uint32_t command_idle_count = 0;
+std::atomic<uint32_t> command_wait_looks{0};
 
 namespace {
 
@@ -153,48 +152,32 @@ locale_t c_locale() {
 
 bool line_end(unsigned char c) { return c == '\n' || c == '\r' || c == 0; }
 
-#ifdef _WIN32
-// The Windows program reads engine.in as its C runtime's text mode gives it (CR LF as
-// LF, Ctrl-Z as the end), so a request written with either line end reads the same.
-// The raw bytes are read whole and converted here, where the conversion is our own and
-// tested: a text of command_request_max_bytes takes at most twice as many raw bytes.
-// engine.in is opened as a data file is: a name that is not a plain disk file (a pipe, a
-// device) is no request yet, and no more is read than the file held at the open, so a
-// kernel file that never ends reads as an empty request.
+// engine.in is opened as a data file is: a name that is not a regular file (a folder, a
+// pipe, a device) is no request yet and stays, and no more is read than the file held at
+// the open, so a kernel file that never ends reads as an empty request. The stamp is the
+// one of the open, taken before the read: bytes a peer adds after it make the file
+// another one than the request read, which is then not deleted but read again. Returns
+// the byte count, or -1 when there is no request.
 long request_file_read(unsigned char* bytes, file_stamp* stamp) {
-    static unsigned char raw[2 * command_request_max_bytes];
     data_file file;
     if (!data_file_open(&file, command_in_file, "rb")) return -1;
     *stamp = file.stamp;
+#ifdef _WIN32
+    // The Windows program reads engine.in as its C runtime's text mode gives it (CR LF as
+    // LF, Ctrl-Z as the end), so a request written with either line end reads the same.
+    // The raw bytes are read whole and converted here, where the conversion is our own
+    // and tested: a text of command_request_max_bytes takes at most twice as many raw bytes.
+    static unsigned char raw[2 * command_request_max_bytes];
     const size_t size = data_file_read(&file, raw, sizeof raw);
     data_file_close(&file);
     return static_cast<long>(command_text_mode(raw, size, bytes, command_request_max_bytes));
-}
 #else
-// Reads at most command_request_max_bytes of engine.in: enough for every line a command
-// can take. Opened without blocking so that a pipe under that name cannot stall the
-// engine. Returns the byte count, or -1 when the file does not open.
-long request_file_read(unsigned char* bytes, file_stamp* stamp) {
-    const int fd = open(command_in_file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    // Taken before the read: bytes a peer adds after it make the file another one than
-    // the request read, which is then not deleted but read again.
-    file_stamp_of_open(fd, stamp);
-    size_t size = 0;
-    while (size < command_request_max_bytes) {
-        const ssize_t got = read(fd, bytes + size, command_request_max_bytes - size);
-        if (got > 0) {
-            size += static_cast<size_t>(got);
-        } else if (got < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
-    close(fd);
+    // Enough for every line a command can take.
+    const size_t size = data_file_read(&file, bytes, command_request_max_bytes);
+    data_file_close(&file);
     return static_cast<long>(size);
-}
 #endif
+}
 
 }  // namespace
 
@@ -368,6 +351,7 @@ int request_poll() {
             keys_poll();
             pause_for(wait_pause_ns);
             size = request_file_read(bytes, &read);
+            command_wait_looks.fetch_add(1, std::memory_order_relaxed);
         } while (size < 0);
     }
     if (size >= 0) {

@@ -3,6 +3,7 @@
 // engine.out. Reading, number conversion and dispatch are pure; only the poll touches files.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -89,10 +90,16 @@ int command_answer_bytes(command_answer* answer, const void* bytes, size_t size)
 int answer_file_write(const command_answer* answer);
 
 // Handles at most one request: returns 1 after "AA" and on every 51st call that ends in
-// poll mode, 0 otherwise; does not return after "LA". In wait mode it blocks, sleeping
-// between looks, until a request exists; between looks it runs a frame's key step, so
-// Escape (and q on Linux) and a window close still end the program.
+// poll mode, 0 otherwise; does not return after "LA". A request is a regular file (or a
+// link to one) under engine.in; a folder, pipe, socket or device there is none and stays
+// where it is. In wait mode it blocks, sleeping between looks, until a request exists;
+// between looks it runs a frame's key step, so Escape (and q on Linux) and a window close
+// still end the program.
 int command_file_poll();
+// The looks for engine.in that the wait of wait mode has made since the program started,
+// one after each pause. It tells a wait that goes on from one that has ended (the tests
+// read it from another thread).
+extern std::atomic<uint32_t> command_wait_looks;
 
 // The interface's own commands: "AA" returns at once, "KA" switches poll and wait mode,
 // "LA" ends the program and leaves engine.in in place.
