@@ -418,8 +418,12 @@ TEST_F(CommandPoll, ModeSwitchDecidesTheCountOfItsOwnCall) {
 TEST_F(CommandPoll, WaitModeSleepsUntilARequestArrives) {
     command_poll_mode = 0;
     command_idle_count = 7;
-    std::thread peer([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The request comes once the wait has looked a few times in vain; a wait that never
+    // looks ends the test program here.
+    const step_deadline guard("the wait looking for a request", engine_wait_seconds());
+    const uint32_t from = command_wait_looks.load();
+    std::thread peer([this, from] {
+        while (command_wait_looks.load() - from < 20) std::this_thread::yield();
         request("KA\n1\n");
     });
     const auto start = std::chrono::steady_clock::now();
@@ -433,7 +437,7 @@ TEST_F(CommandPoll, WaitModeSleepsUntilARequestArrives) {
     EXPECT_EQ(command_poll_mode, 1);
     EXPECT_EQ(command_idle_count, 8u);  // counted by the mode the request switched to
     EXPECT_FALSE(request_exists());
-    EXPECT_GE(wall, 0.25);
+    EXPECT_GE(command_wait_looks.load() - from, 20u);
     // Waiting is sleeping: the thread used a small part of the time it waited.
     EXPECT_LT(cpu, wall / 4) << "cpu " << cpu << " s over " << wall << " s";
 }
