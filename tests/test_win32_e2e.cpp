@@ -1158,6 +1158,50 @@ TEST_F(Win32Program, AnAnswerIntoAFullDiskLeavesNoAnswerFile) {
     closing_lines_once(engine.output);
 }
 
+// Our gzip.exe on a disk without room for its whole output: -9 and -d end with status 1
+// and gzip's message, keep the input byte for byte and leave no output. Wine's C runtime
+// reports a flush at the close that meets the full disk as a success, so the room is the
+// pages the output takes (learnt from a run with room) less 1 to 3: one page short, that
+// last flush is the only write that finds the disk full.
+TEST_F(Win32Program, GzipExeOnANearlyFullDiskFailsAndKeepsItsInput) {
+    const std::string folder = run.wine_dir + "/gzip-full";
+    fs::create_directories(folder);
+    small_disk disk(folder + "/disk");
+    if (!disk.mounted()) GTEST_SKIP() << "no small file system can be mounted here (needs root)";
+    const std::string model = file_read(run.tree->path("DATA/glm/meteor.glm"));
+    ASSERT_FALSE(model.empty());
+    const std::string packed = gzip_through(model, "-9n");
+    ASSERT_FALSE(packed.empty());
+    const auto gzip_exe = [&](const std::vector<std::string>& words, std::string* output) {
+        std::vector<std::string> all = {"-c", "cd \"$0\" && exec \"$@\" 2>&1", disk.folder, run.wine64, run.gzip_exe};
+        all.insert(all.end(), words.begin(), words.end());
+        return program_run("/bin/sh", all, output);
+    };
+    for (const char* option : {"-9", "-d"}) {
+        const bool packing = option[1] == '9';
+        const std::string input = packing ? "m.glm" : "m.glm.gz";
+        const std::string output = packing ? "m.glm.gz" : "m.glm";
+        const std::string bytes = packing ? model : packed;
+        ASSERT_TRUE(file_write(disk.folder + "/" + input, bytes));
+        std::string said;
+        ASSERT_EQ(gzip_exe({option, "-k", input}, &said), 0) << option << " " << said;
+        const uint64_t needed = small_disk::pages(file_read(disk.folder + "/" + output).size());
+        ASSERT_TRUE(fs::remove(disk.folder + "/" + output));
+        for (uint64_t short_by = 1; short_by <= 3; ++short_by) {
+            SCOPED_TRACE(std::string(option) + ", pages short: " + std::to_string(short_by));
+            ASSERT_TRUE(disk.leave_pages_free(needed - short_by));
+            EXPECT_EQ(gzip_exe({option, input}, &said), 1) << said;
+            EXPECT_NE(said.find("gzip: " + output + ": No space left on device"), std::string::npos) << said;
+            EXPECT_TRUE(file_read(disk.folder + "/" + input) == bytes) << "the input changed";
+            std::vector<std::string> names = names_in(disk.folder);
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, (std::vector<std::string>{"filler", input}));
+            ASSERT_TRUE(disk.make_room());
+        }
+        ASSERT_TRUE(fs::remove(disk.folder + "/" + input));
+    }
+}
+
 namespace {
 
 // The program's windows on the screen: the top-level windows of its class, larger than
