@@ -54,6 +54,18 @@ bool pak_still_as_copied(const char* pak, const file_stamp& copied) {
     return !file_open_for_writing(pak) && file_stamp_of(pak, &now) && file_stamp_same(now, copied);
 }
 
+// The packed form at `packed` is whole for `raw_length` bytes (gzip_trailer_whole).
+bool packed_form_whole(const char* packed, uint64_t raw_length) {
+    data_file file;
+    if (!data_file_open(&file, packed, "rb")) return false;
+    const uint64_t length = data_file_length(&file);
+    uint8_t isize[4];
+    const bool read = length >= sizeof isize && data_file_seek(&file, length - sizeof isize) == 0 &&
+                      data_file_read(&file, isize, sizeof isize) == sizeof isize;
+    data_file_close(&file);
+    return read && gzip_trailer_whole(length, isize, raw_length);
+}
+
 // Removes the engine's own work files of one expansion.
 void own_names_remove(const char* own, const char* own_gz) {
     name_remove(own);
@@ -283,6 +295,18 @@ int own_file_rename(const char* own, const char* target) {
     return own && target && rename(own, target) == 0 ? 1 : 0;
 }
 
+int own_file_permissions_take(const char* own, const char* source) {
+    struct stat from;
+    if (!own || !source || stat(source, &from) != 0) return 0;
+    // Through a descriptor of `own` itself: a link put under its name is not followed.
+    const int fd = open(own, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat to;
+    const bool taken = fstat(fd, &to) == 0 && S_ISREG(to.st_mode) && fchmod(fd, from.st_mode & 0777) == 0;
+    close(fd);
+    return taken ? 1 : 0;
+}
+
 int own_file_rename_new(const char* own, const char* target) {
     if (!own || !target) return 0;
     if (renameat2(AT_FDCWD, own, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return 1;
@@ -443,21 +467,27 @@ void pak_expand(const char* name) {
         name_remove(own);
         return;
     }
-    if (!file_is_plain(own)) {
+    const bool raw = file_is_plain(own);
+    file_stamp raw_copy{};
+    if (!raw) {
         if (!own_file_rename_new(own, own_gz)) {
             name_remove(own);
             return;
         }
     } else {
-        // A raw .pak: gzip packs the copy into own_gz, which then takes the .pak's place,
-        // and the packed form is copied again as any gzip .pak is. A .pak that changed
-        // since it was copied (still being written) keeps its own bytes; the packed copy
-        // is expanded as it is.
-        if (!gzip_done(gzip_run("-9", own), own, own_gz)) {
+        // A raw .pak: gzip packs the copy into own_gz, which then takes the .pak's place
+        // with the .pak's permissions, and the packed form is copied again as any gzip
+        // .pak is. A .pak that changed since it was copied (still being written) keeps
+        // its own bytes; the packed copy is expanded as it is. gzip's word alone does not
+        // make the packed form whole: its trailer must count the copy's bytes.
+        if (!file_stamp_of(own, &raw_copy) || !gzip_done(gzip_run("-9", own), own, own_gz) ||
+            !packed_form_whole(own_gz, raw_copy.length)) {
             own_names_remove(own, own_gz);
             return;
         }
-        if (pak_still_as_copied(pak, pak_stamp) && own_file_rename(own_gz, pak) && !file_copy(pak, own_gz)) return;
+        if (pak_still_as_copied(pak, pak_stamp) && own_file_permissions_take(own_gz, pak) &&
+            own_file_rename(own_gz, pak) && !file_copy(pak, own_gz))
+            return;
     }
     // gzip writes own from own_gz and deletes own_gz; on a failure it removes what it
     // began to write and keeps its input.
@@ -466,9 +496,10 @@ void pak_expand(const char* name) {
         return;
     }
     // The stamp is the file's own, which the rename keeps; a name taken meanwhile stays
-    // with whoever took it.
+    // with whoever took it. From a raw .pak the expanded file is the copy again, as long.
     file_stamp written;
-    if (!file_stamp_of(own, &written) || !own_file_rename_new(own, name)) {
+    if (!file_stamp_of(own, &written) || (raw && written.length != raw_copy.length) ||
+        !own_file_rename_new(own, name)) {
         name_remove(own);
         return;
     }
@@ -528,6 +559,12 @@ int file_is_plain(const char* path) {
     const int second = data_file_getc(&file);
     data_file_close(&file);
     return !(first == 0x1F && second == 0x8B);
+}
+
+bool gzip_trailer_whole(uint64_t packed_length, const uint8_t isize[4], uint64_t raw_length) {
+    const uint32_t counted = static_cast<uint32_t>(isize[0]) | static_cast<uint32_t>(isize[1]) << 8 |
+                             static_cast<uint32_t>(isize[2]) << 16 | static_cast<uint32_t>(isize[3]) << 24;
+    return packed_length >= gzip_stream_least && counted == static_cast<uint32_t>(raw_length);
 }
 
 bool file_stamp_same(const file_stamp& a, const file_stamp& b) {

@@ -26,10 +26,23 @@
 // modification time, and no program has it open for writing (file_open_for_writing):
 // a .pak still being written keeps the bytes its writer gives it, and the load uses the
 // copy. So a .pak that is a link to a file elsewhere loads, and that file is never
-// changed or deleted; the packed form then stands in place of the link. The Windows
-// program does nothing more when ..\DATA\engine\gzip.exe is not there, or for a name
-// that cannot be one word of a command line (see program_word_acceptable).
+// changed or deleted; the packed form then stands in place of the link, with the
+// permissions of the file the .pak led to (own_file_permissions_take): a read-only .pak
+// stays read-only. A packed form that is not whole (gzip_trailer_whole), or an expanded
+// file of another length than the raw copy, ends the expansion as a failure: a gzip
+// that reports success for an output cut short by a full disk never replaces the .pak
+// nor gives the name a file cut short. The Windows program does nothing more when
+// ..\DATA\engine\gzip.exe is not there, or for a name that cannot be one word of a
+// command line (see program_word_acceptable).
 void pak_expand(const char* name);
+
+// The least a gzip stream can be: its 10-byte header, an empty deflate block (2 bytes)
+// and its 8-byte trailer.
+constexpr uint64_t gzip_stream_least = 20;
+// Whether a one-member gzip stream of `packed_length` bytes, whose last 4 bytes are
+// `isize` (the count of the bytes it packs mod 2^32, little-endian), can be the whole
+// packed form of `raw_length` bytes: long enough to be a stream, and counting them.
+bool gzip_trailer_whole(uint64_t packed_length, const uint8_t isize[4], uint64_t raw_length);
 
 // Lists `name` last, with the stamp of the file the engine wrote under it; nothing once
 // the list is full.
@@ -109,6 +122,11 @@ int own_file_rename(const char* own, const char* target);
 // MOVEFILE_REPLACE_EXISTING where the file system has none). 1 on success; 0 leaves
 // `own` where it was.
 int own_file_rename_new(const char* own, const char* target);
+// Gives the engine's own file `own` the permissions of the file `source` leads to (a
+// link followed), as gzip gives its output those of its input: Linux the permission bits
+// (a link under `own` is not followed), Windows the read-only attribute (under wine a
+// mode without write bits; wine sets it through a link). 1 on success.
+int own_file_permissions_take(const char* own, const char* source);
 // Removes the name `path`, never the file a link under it points to and never a folder.
 // Linux: unlink. Windows, where deleting a link deletes its target under wine: see
 // platform/win32/name_remove_win32.h. 1 when the name was removed.

@@ -7,9 +7,11 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -64,5 +66,22 @@ struct small_disk {
         for (int k = 0; k < count; ++k)
             if (unlink((folder + "/inode-" + std::to_string(made - k)).c_str()) != 0) return false;
         return true;
+    }
+    // tmpfs gives room in whole pages: the pages `bytes` take there.
+    static uint64_t pages(uint64_t bytes) {
+        const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+        return (bytes + page - 1) / page;
+    }
+    // Fills the disk, then frees `count` pages of the filler again; true when exactly that
+    // much room is left. The filler ends on a page (fill writes its last page full), so
+    // cutting whole pages off its end frees them.
+    bool leave_pages_free(uint64_t count) const {
+        const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+        struct stat info;
+        struct statvfs room;
+        return fill() && stat(filler().c_str(), &info) == 0 &&
+               static_cast<uint64_t>(info.st_size) >= count * page &&
+               truncate(filler().c_str(), static_cast<off_t>(info.st_size - count * page)) == 0 &&
+               statvfs(folder.c_str(), &room) == 0 && room.f_bavail * room.f_frsize == count * page;
     }
 };

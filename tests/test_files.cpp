@@ -308,6 +308,129 @@ TEST(PakExpand, NamesAnotherProgramTakesOrWritesDuringTheExpansionStayItsOwn) {
     }
 }
 
+// Text lines that pack to some kilobytes, as a model does.
+std::string model_text() {
+    std::string text;
+    unsigned state = 7;
+    for (int line = 0; line < 1500; ++line) {
+        state = state * 1103515245u + 12345u;
+        text += std::to_string(state % 1000) + ".125, " + std::to_string(line) + ".5, -" +
+                std::to_string(state >> 22) + ".25,\n";
+    }
+    return text;
+}
+
+// A raw .pak is not packed in place, nor loaded, on gzip's word alone: a packed form
+// that does not count the copy's bytes in its trailer, or an expanded file of another
+// length than the copy, is what a full disk leaves under a C runtime that does not tell.
+// The .pak keeps its model (raw, or packed whole), nothing is listed and no work file is
+// left; the next expansion, with gzip whole again, loads the model.
+TEST(PakExpand, APackedOrExpandedFileCutShortNeitherReplacesThePakNorLoads) {
+    const std::string model = model_text();
+    const struct {
+        const char* what;
+        const char* option;
+        const char* step;
+        bool packed_in_place;  // the .pak holds the packed form afterwards
+    } cases[] = {
+        {"the packed form cut short", "-9", "truncate -s 4096 r.glm.~*.gz", false},
+        {"the expanded file cut short", "-d", "truncate -s -100 r.glm.~*", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_tree tree;
+        list_reset reset;
+        working_directory here(tree.path("DATA"));
+        tree.write("DATA/r.glm.pak", model);
+        const gzip_with_steps gzip(tree);
+        ASSERT_FALSE(gzip.real.empty()) << "no gzip on the command path";
+        ASSERT_TRUE(gzip.step_after(c.option, c.step));
+        {
+            const auto scope = gzip.on_path();
+            pak_expand("r.glm");
+        }
+        ASSERT_TRUE(gzip.step_taken(c.option));
+        EXPECT_FALSE(name_present("r.glm")) << "a file cut short was given the name";
+        EXPECT_EQ(unpacked_file_list.count, 0);
+        if (c.packed_in_place) {
+            EXPECT_TRUE(is_gzip("r.glm.pak"));
+        } else {
+            EXPECT_TRUE(file_read("r.glm.pak") == model) << "the .pak was replaced";
+        }
+        for (const std::string& own : own_files_of("r.glm")) EXPECT_FALSE(name_present(own.c_str())) << own;
+
+        pak_expand("r.glm");
+        EXPECT_TRUE(file_read("r.glm") == model) << "the .pak no longer holds the model";
+        EXPECT_EQ(unpacked_file_list.count, 1);
+    }
+}
+
+// A packed form is whole for its raw bytes only when it is long enough to be a gzip
+// stream and its trailer counts them, mod 2^32.
+TEST(PakExpand, ThePackedFormsTrailerCountsTheRawBytes) {
+    const struct {
+        uint64_t packed_length;
+        uint8_t isize[4];
+        uint64_t raw_length;
+        bool whole;
+    } cases[] = {
+        {8218, {0x1F, 0xF5, 0x00, 0x00}, 62751, true},
+        {8192, {0x1F, 0xF5, 0x00, 0x01}, 62751, false},  // cut inside the stream
+        {20, {0x00, 0x00, 0x00, 0x00}, 0, true},          // an empty file packed
+        {19, {0x00, 0x00, 0x00, 0x00}, 0, false},         // too short to be a stream
+        {4, {0x1F, 0xF5, 0x00, 0x00}, 62751, false},      // four bytes that happen to count
+        {9000, {0x05, 0x00, 0x00, 0x00}, (uint64_t{1} << 32) + 5, true},
+        {9000, {0x05, 0x00, 0x00, 0x00}, 5 + 256, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gzip_trailer_whole(c.packed_length, c.isize, c.raw_length), c.whole)
+            << c.packed_length << " bytes, raw " << c.raw_length;
+}
+
+// A raw .pak packed in place keeps its permissions, as gzip keeps those of its input: a
+// read-only .pak stays read-only. A .pak that is a link takes the mode of the file it led
+// to, which keeps its own mode and bytes. The packed form loads, also again after a drop.
+TEST(PakExpand, ARawPakPackedInPlaceKeepsItsPermissions) {
+    const struct {
+        const char* what;
+        mode_t mode;
+        bool linked;
+    } cases[] = {
+        {"read-only", 0444, false},
+        {"owner and group only", 0640, false},
+        {"owner only, executable", 0700, false},
+        {"a link to a read-only file", 0444, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_tree tree;
+        list_reset reset;
+        working_directory here(tree.path("DATA"));
+        const std::string target = c.linked ? tree.path("elsewhere/r.glm") : tree.path("DATA/r.glm.pak");
+        tree.write(c.linked ? "elsewhere/r.glm" : "DATA/r.glm.pak", content);
+        ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+        if (c.linked) {
+            ASSERT_TRUE(nonregular_files::link(tree.path("DATA/r.glm.pak"), target));
+        }
+        pak_expand("r.glm");
+        EXPECT_EQ(file_read("r.glm"), content);
+        struct stat info;
+        ASSERT_EQ(lstat("r.glm.pak", &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_TRUE(is_gzip("r.glm.pak"));
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        if (c.linked) {
+            EXPECT_EQ(file_read(target), content);
+            ASSERT_EQ(stat(target.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, c.mode);
+        }
+        drop_oldest_unpacked();
+        pak_expand("r.glm");
+        EXPECT_EQ(file_read("r.glm"), content);
+        for (const std::string& own : own_files_of("r.glm")) EXPECT_FALSE(name_present(own.c_str())) << own;
+    }
+}
+
 // A writer that holds a raw .pak open may write on at any time, also long after the
 // expansion: the .pak is not packed in its place, so every byte it writes stays there,
 // and the load takes what the .pak held at the open.

@@ -3,16 +3,24 @@
 // refusals and exit statuses the engine's -9 and -d calls rely on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "nonregular_file_fixtures.h"
+#include "small_disk_fixture.h"
 #include "support/test_support.h"
 
 namespace {
 
 const std::string tool = std::string(ENGINE_BUILD_DIR) + "/tools/gzip_tool";
+
+int run_in(const std::string& folder, const std::vector<std::string>& words) {
+    engine_process process;
+    if (!process.start(folder, words, tool)) return -1;
+    return process.wait_exit();
+}
 
 int run(const temp_tree& tree, const std::vector<std::string>& words, const std::string& binary = tool) {
     engine_process process;
@@ -150,4 +158,39 @@ TEST(GzipTool, ReadsToTheLengthAtTheOpenAndNeverWritesThroughALink) {
     EXPECT_EQ(run(tree, {"-d", "y.glm.gz"}), 2);
     EXPECT_EQ(file_read(tree.path("elsewhere/kept")), "kept");
     EXPECT_TRUE(tree.exists("bin/y.glm.gz"));
+}
+
+// On a disk without room for the whole output, packing and expanding fail (status 1),
+// keep the input byte for byte and leave no output. The room is the pages the output
+// takes, learnt from a run with room, less 1 to 3: one page short, the last bytes meet
+// the full disk only when the output is closed.
+TEST(GzipTool, ANearlyFullDiskFailsAndKeepsTheInput) {
+    temp_tree tree;
+    small_disk disk(tree.path("small"));
+    if (!disk.mounted()) GTEST_SKIP() << "no small file system can be mounted here (needs root)";
+    const std::string bytes = sample_bytes().substr(0, 60000);
+    tree.write("small/m.glm", bytes);
+    ASSERT_EQ(gzip_shell(tree, "gzip -9 -c -- '" + disk.folder + "/m.glm' > '" + disk.folder + "/m.glm.gz'"), 0);
+    const std::string packed = file_read(tree.path("small/m.glm.gz"));
+    for (const char* option : {"-9", "-d"}) {
+        const bool packing = option[1] == '9';
+        const std::string input = packing ? "m.glm" : "m.glm.gz";
+        const std::string output = packing ? "m.glm.gz" : "m.glm";
+        tree.write("small/" + input, packing ? bytes : packed);
+        std::remove(tree.path("small/" + output).c_str());
+        ASSERT_EQ(run_in(disk.folder, {option, "-k", input}), 0) << option;
+        const uint64_t needed = small_disk::pages(file_read(tree.path("small/" + output)).size());
+        ASSERT_EQ(std::remove(tree.path("small/" + output).c_str()), 0);
+        for (uint64_t short_by = 1; short_by <= 3; ++short_by) {
+            SCOPED_TRACE(std::string(option) + ", pages short: " + std::to_string(short_by));
+            ASSERT_TRUE(disk.leave_pages_free(needed - short_by));
+            EXPECT_EQ(run_in(disk.folder, {option, input}), 1);
+            EXPECT_TRUE(file_read(tree.path("small/" + input)) == (packing ? bytes : packed)) << "the input changed";
+            std::vector<std::string> names = names_in(disk.folder);
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, (std::vector<std::string>{"filler", input}));
+            ASSERT_TRUE(disk.make_room());
+        }
+        ASSERT_EQ(std::remove(tree.path("small/" + input).c_str()), 0);
+    }
 }

@@ -21,6 +21,7 @@
 #include <X11/extensions/XTest.h>
 // clang-format on
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1269,6 +1270,137 @@ TEST_F(Win32Program, WithoutAFreeInodeTheProgramsOwnFilesAndTheRequestStillGo) {
     for (const char* expanded : {"gz.glm", "raw.glm"})
         EXPECT_FALSE(fs::exists(disk.folder + "/" + expanded)) << expanded << " was left";
     EXPECT_EQ(own_names_in(disk.folder), std::vector<std::string>{});
+}
+
+// Our gzip.exe on a disk without room for its whole output: -9 and -d end with status 1
+// and gzip's message, keep the input byte for byte and leave no output. Wine's C runtime
+// reports a flush at the close that meets the full disk as a success, so the room is the
+// pages the output takes (learnt from a run with room) less 1 to 3: one page short, that
+// last flush is the only write that finds the disk full.
+TEST_F(Win32Program, GzipExeOnANearlyFullDiskFailsAndKeepsItsInput) {
+    const std::string folder = run.wine_dir + "/gzip-full";
+    fs::create_directories(folder);
+    small_disk disk(folder + "/disk");
+    if (!disk.mounted()) GTEST_SKIP() << "no small file system can be mounted here (needs root)";
+    const std::string model = file_read(run.tree->path("DATA/glm/meteor.glm"));
+    ASSERT_FALSE(model.empty());
+    const std::string packed = gzip_through(model, "-9n");
+    ASSERT_FALSE(packed.empty());
+    const auto gzip_exe = [&](const std::vector<std::string>& words, std::string* output) {
+        std::vector<std::string> all = {"-c", "cd \"$0\" && exec \"$@\" 2>&1", disk.folder, run.wine64, run.gzip_exe};
+        all.insert(all.end(), words.begin(), words.end());
+        return program_run("/bin/sh", all, output);
+    };
+    for (const char* option : {"-9", "-d"}) {
+        const bool packing = option[1] == '9';
+        const std::string input = packing ? "m.glm" : "m.glm.gz";
+        const std::string output = packing ? "m.glm.gz" : "m.glm";
+        const std::string bytes = packing ? model : packed;
+        ASSERT_TRUE(file_write(disk.folder + "/" + input, bytes));
+        std::string said;
+        ASSERT_EQ(gzip_exe({option, "-k", input}, &said), 0) << option << " " << said;
+        const uint64_t needed = small_disk::pages(file_read(disk.folder + "/" + output).size());
+        ASSERT_TRUE(fs::remove(disk.folder + "/" + output));
+        for (uint64_t short_by = 1; short_by <= 3; ++short_by) {
+            SCOPED_TRACE(std::string(option) + ", pages short: " + std::to_string(short_by));
+            ASSERT_TRUE(disk.leave_pages_free(needed - short_by));
+            EXPECT_EQ(gzip_exe({option, input}, &said), 1) << said;
+            EXPECT_NE(said.find("gzip: " + output + ": No space left on device"), std::string::npos) << said;
+            EXPECT_TRUE(file_read(disk.folder + "/" + input) == bytes) << "the input changed";
+            std::vector<std::string> names = names_in(disk.folder);
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, (std::vector<std::string>{"filler", input}));
+            ASSERT_TRUE(disk.make_room());
+        }
+        ASSERT_TRUE(fs::remove(disk.folder + "/" + input));
+    }
+}
+
+namespace {
+
+// A model of comment lines (of pseudo-random numbers, so that they pack to some
+// kilobytes) ending in one triangle far from the point where the tests place models:
+// loaded whole or cut short, it touches no model there.
+std::string far_model() {
+    std::string text = "// far: comment lines and one triangle far away\r\n";
+    unsigned state = 99;
+    while (text.size() < 56000) {
+        state = state * 1103515245u + 12345u;
+        char line[40];
+        std::snprintf(line, sizeof line, "// %08x %08x\r\n", state, state * 2654435761u);
+        text += line;
+    }
+    return text + "nincskorvonal\r\nmeteor_ko.tga\r\nfloat mesh1_coords[] = {\r\n500.000, 0.000, 0.000,\r\n"
+                  "501.000, 0.000, 0.000,\r\n500.000, 1.000, 0.000,\r\n};\r\n";
+}
+
+}  // namespace
+
+// A raw .pak that the program packs in place keeps its read-only attribute (under Wine a
+// mode without write bits). On a nearly full disk (mounted on DATA\glm\small) a .pak,
+// raw or gzip, keeps every byte and nothing cut short is loaded: the slot keeps the
+// model it had, and no file of the program's is left under the model's name or beside
+// it. The room is what the copy of the .pak and gzip's output take, less 1 to 3 pages:
+// one page short, only the flush at gzip's close meets the full disk. With room, the
+// raw .pak then packs in place and loads.
+TEST_F(Win32Program, RawPaksStayReadOnlyAndNearlyFullDisksLeaveEveryPakWhole) {
+    const std::string glm = run.tree->path("DATA/glm");
+    const std::string far = far_model();
+    fs::remove(glm + "/n.glm");
+    ASSERT_TRUE(file_write(glm + "/n.glm.pak", far));
+    ASSERT_EQ(chmod((glm + "/n.glm.pak").c_str(), 0444), 0);
+    small_disk disk(glm + "/small");
+
+    engine_process engine;
+    ASSERT_TRUE(win32_start(engine, run.wine_dir + "/mci-trace-full-paks.txt"));
+    ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
+    for (const char* request : {"BA\r\nmeteor.glm\r\n770\r\n", "MA\r\n770\r\n3\r\n0\r\n3\r\n",
+                                "BA\r\nmeteor.glm\r\n771\r\n", "MA\r\n771\r\n3\r\n0\r\n3\r\n"})
+        ASSERT_TRUE(request_send(engine, request)) << request;
+    const std::string touching = "TA\r\n770\r\n771\r\n";
+    ASSERT_EQ(answer_of(engine, touching), "1\n");
+    ASSERT_NO_FATAL_FAILURE(request_wait_shown(engine, run.tree->bin(), "\r\n"));
+
+    // The read-only raw .pak, packed in place by the load.
+    ASSERT_TRUE(request_send(engine, "BA\r\nn.glm\r\n772\r\n")) << engine.output;
+    const std::string packed = file_read(glm + "/n.glm.pak");
+    EXPECT_TRUE(gzip_through(packed, "-dc") == far) << "the .pak was not packed in place";
+    struct stat info;
+    ASSERT_EQ(stat((glm + "/n.glm.pak").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0222, 0u) << "the read-only .pak became writable";
+    fs::remove(glm + "/n.glm.pak");
+
+    if (disk.mounted()) {
+        // gzip writes each output of less than 64 KiB in one piece: the pages before its
+        // last one at once, the rest in the flush at the close.
+        const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+        ASSERT_TRUE(far.size() < 65536 && far.size() % page != 0) << far.size();
+        ASSERT_TRUE(packed.size() > page && packed.size() < 65536 && packed.size() % page != 0) << packed.size();
+        const uint64_t needed = small_disk::pages(far.size()) + small_disk::pages(packed.size());
+        const std::string pak = disk.folder + "/m.glm.pak";
+        const std::vector<std::pair<const char*, std::string>> forms = {{"raw", far}, {"gzip", packed}};
+        for (const auto& [form, bytes] : forms) {
+            for (uint64_t short_by = 1; short_by <= 3; ++short_by) {
+                SCOPED_TRACE(std::string(form) + " .pak, pages short: " + std::to_string(short_by));
+                ASSERT_TRUE(file_write(pak, bytes));
+                ASSERT_TRUE(disk.leave_pages_free(needed - short_by));
+                ASSERT_TRUE(request_send(engine, "BA\r\nsmall\\m.glm\r\n771\r\n")) << engine.output;
+                EXPECT_EQ(answer_of(engine, touching), "1\n") << "a model cut short was loaded";
+                EXPECT_TRUE(file_read(pak) == bytes) << "the .pak holds " << file_read(pak).size() << " bytes";
+                EXPECT_FALSE(fs::exists(fs::symlink_status(disk.folder + "/m.glm"))) << "a model cut short was left";
+                EXPECT_EQ(own_names_in(disk.folder), std::vector<std::string>{});
+                ASSERT_TRUE(disk.make_room());
+            }
+        }
+        // With room the raw .pak packs in place and its model takes the slot.
+        ASSERT_TRUE(file_write(pak, far));
+        ASSERT_TRUE(request_send(engine, "BA\r\nsmall\\m.glm\r\n771\r\n")) << engine.output;
+        EXPECT_EQ(answer_of(engine, touching), "0\n") << "the .pak did not load";
+        EXPECT_TRUE(gzip_through(file_read(pak), "-dc") == far) << "the .pak was not packed in place";
+    } else {
+        std::printf("no small file system can be mounted here (needs root): no nearly full disk\n");
+    }
+    la_ends_the_program(engine);
 }
 
 namespace {

@@ -9,7 +9,9 @@
  * to standard output and keep the input) and -- (end of options), for several names.
  * An existing output is never replaced without -f (nor written through a link that
  * stands under its name), a failed write leaves no partial output behind, and the input
- * is deleted only after the output is complete. A name is deleted, never the file a
+ * is deleted only after the output is complete: after a checked flush, its size on the
+ * disk is every byte written (under wine neither fwrite nor fclose tells of a flush that
+ * met a full disk). A name is deleted, never the file a
  * link under it points to. An input is read no further than the
  * length it had when it was opened, and only a regular file is read at all: a kernel
  * file that reports no length reads as empty, and one that never ends cannot fill the
@@ -144,39 +146,92 @@ static FILE* output_create(const char* path) {
     return out;
 }
 
+/* An open output, its name, and the bytes written into it. */
+struct output {
+    FILE* file;
+    const char* path;
+    unsigned long long written;
+};
+
+/* A write that failed, in gzip's words: the output's name and the system's reason. A
+ * short write that set no error of its own is what a full disk gives (wine's C runtime
+ * sets EINVAL for it). */
+static void write_complain(const struct output* out, int error) {
+    complain(out->path, strerror(error == 0 || error == EINVAL ? ENOSPC : error));
+}
+
+/* Writes `count` bytes; 0, said once, when they were not all taken. */
+static int output_write(struct output* out, const void* bytes, size_t count) {
+    errno = 0;
+    const size_t put = fwrite(bytes, 1, count, out->file);
+    out->written += put;
+    if (put == count) return 1;
+    write_complain(out, errno);
+    return 0;
+}
+
 /* Opens the output: standard output, or a new file that must not exist unless -f. */
-static FILE* output_open(const char* path, const struct options* o, int* status) {
+static int output_open(struct output* out, const char* path, const struct options* o, int* status) {
+    out->file = NULL;
+    out->path = path;
+    out->written = 0;
     if (o->to_stdout) {
 #ifdef _WIN32
         _setmode(_fileno(stdout), _O_BINARY);
 #endif
-        return stdout;
+        out->file = stdout;
+        return 1;
     }
     if (o->force) name_remove(path);
-    FILE* out = output_create(path);
-    if (!out && errno == EEXIST) {
+    out->file = output_create(path);
+    if (!out->file && errno == EEXIST) {
         complain(path, "already exists; not overwritten");
         *status = status_warning;
-    } else if (!out) {
+    } else if (!out->file) {
         complain(path, strerror(errno));
         *status = status_error;
     }
-    return out;
+    return out->file != NULL;
 }
 
-/* Closes the output; one that was not written whole (ok 0, or the close fails) is
- * deleted again. */
-static int output_close(FILE* out, const char* path, const struct options* o, int ok) {
+/* The bytes the open output holds on the disk; -1 when that cannot be told. */
+static long long output_size_on_disk(const struct output* out) {
+#ifdef _WIN32
+    const HANDLE handle = (HANDLE)_get_osfhandle(_fileno(out->file));
+    LARGE_INTEGER length;
+    return handle != INVALID_HANDLE_VALUE && GetFileSizeEx(handle, &length) ? (long long)length.QuadPart : -1;
+#else
+    struct stat info;
+    return fstat(fileno(out->file), &info) == 0 ? (long long)info.st_size : -1;
+#endif
+}
+
+/* Closes the output. It is whole only when the flush succeeds and the file on the disk
+ * holds every byte written: a C runtime may report a flush that met a full disk as a
+ * success (wine's fclose does), which leaves the file short. One that is not whole (ok
+ * 0, or any of those checks fails) is deleted again. */
+static int output_close(struct output* out, const struct options* o, int ok) {
     if (o->to_stdout) return fflush(stdout) == 0 && ok;
-    if (fclose(out) != 0) {
-        complain(path, "write failed");
+    if (ok) {
+        errno = 0;
+        if (fflush(out->file) != 0) {
+            write_complain(out, errno);
+            ok = 0;
+        } else if (output_size_on_disk(out) != (long long)out->written) {
+            /* What a full disk leaves when nothing reported it. */
+            write_complain(out, ENOSPC);
+            ok = 0;
+        }
+    }
+    if (fclose(out->file) != 0 && ok) {
+        write_complain(out, errno);
         ok = 0;
     }
-    if (!ok) name_remove(path);
+    if (!ok) name_remove(out->path);
     return ok;
 }
 
-static int deflate_file(struct input* in, FILE* out, const char* path, time_t mtime, int level) {
+static int deflate_file(struct input* in, struct output* out, const char* path, time_t mtime, int level) {
     z_stream z;
     memset(&z, 0, sizeof z);
     /* 16 + window bits: the gzip wrapper rather than zlib's own. */
@@ -201,11 +256,7 @@ static int deflate_file(struct input* in, FILE* out, const char* path, time_t mt
             z.next_out = target;
             z.avail_out = sizeof target;
             deflate(&z, flush);
-            const size_t have = sizeof target - z.avail_out;
-            if (fwrite(target, 1, have, out) != have) {
-                complain(path, "write failed");
-                ok = 0;
-            }
+            if (!output_write(out, target, sizeof target - z.avail_out)) ok = 0;
         } while (ok && z.avail_out == 0);
     }
     deflateEnd(&z);
@@ -214,7 +265,7 @@ static int deflate_file(struct input* in, FILE* out, const char* path, time_t mt
 
 /* Expands every gzip member of the input. 1 done, 0 corrupt or unreadable input, -1
  * done with bytes after the last member that are not another member (a warning). */
-static int inflate_file(struct input* in, FILE* out, const char* path) {
+static int inflate_file(struct input* in, struct output* out, const char* path) {
     z_stream z;
     memset(&z, 0, sizeof z);
     if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return 0;
@@ -262,8 +313,7 @@ static int inflate_file(struct input* in, FILE* out, const char* path) {
         z.avail_out = sizeof target;
         const int code = inflate(&z, Z_NO_FLUSH);
         const size_t have = sizeof target - z.avail_out;
-        if (have && fwrite(target, 1, have, out) != have) {
-            complain(path, "write failed");
+        if (have && !output_write(out, target, have)) {
             result = 0;
             break;
         }
@@ -302,15 +352,15 @@ static int compress_one(const char* name, const struct options* o) {
     }
     memcpy(target, name, n);
     memcpy(target + n, ".gz", 4);
-    FILE* out = output_open(target, o, &status);
-    if (!out) {
+    struct output out;
+    if (!output_open(&out, target, o, &status)) {
         fclose(in.file);
         free(target);
         return status;
     }
-    int ok = deflate_file(&in, out, name, info.st_mtime, o->level);
+    int ok = deflate_file(&in, &out, name, info.st_mtime, o->level);
     fclose(in.file);
-    ok = output_close(out, target, o, ok);
+    ok = output_close(&out, o, ok);
     free(target);
     if (!ok) return status_error;
     if (!o->keep && !o->to_stdout) name_remove(name);
@@ -348,12 +398,12 @@ static int decompress_one(const char* name, const struct options* o) {
     }
     struct input in = {NULL, 0};
     if (status == status_ok) input_open_or_complain(&in, source, &status);
-    FILE* out = in.file ? output_open(target, o, &status) : NULL;
-    if (out) {
-        const int result = inflate_file(&in, out, source);
+    struct output out;
+    if (in.file && output_open(&out, target, o, &status)) {
+        const int result = inflate_file(&in, &out, source);
         fclose(in.file);
         in.file = NULL;
-        if (output_close(out, target, o, result != 0)) {
+        if (output_close(&out, o, result != 0)) {
             if (!o->keep && !o->to_stdout) name_remove(source);
             status = result < 0 ? status_warning : status_ok;
         } else {

@@ -146,3 +146,19 @@ int name_present(const char* path) {
 }
 
 #endif  // _WIN32
+
+#ifdef _WIN32
+// The one permission a Windows file carries is its read-only attribute (under wine a
+// mode without write bits); the rest of `own`'s attributes stay. Wine's MoveFileEx with
+// MOVEFILE_REPLACE_EXISTING replaces a read-only target, so the attribute is set on the
+// engine's own file before it takes the .pak's place.
+int own_file_permissions_take(const char* own, const char* source) {
+    if (!own || !source) return 0;
+    const DWORD from = GetFileAttributesA(source);
+    const DWORD to = GetFileAttributesA(own);
+    if (from == INVALID_FILE_ATTRIBUTES || to == INVALID_FILE_ATTRIBUTES) return 0;
+    DWORD wanted = (to & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_NORMAL)) | (from & FILE_ATTRIBUTE_READONLY);
+    if (wanted == 0) wanted = FILE_ATTRIBUTE_NORMAL;
+    return wanted == to || SetFileAttributesA(own, wanted) ? 1 : 0;
+}
+#endif  // _WIN32

@@ -45,20 +45,19 @@ static int handle_is_named_file(HANDLE file, const char* path) {
     return _stricmp(expected, file_final) == 0;
 }
 
-// Deletes a plain file through a handle on it. 1 deleted, 0 a plain file that could not
-// be deleted, -1 not known to be a plain file under that name (a link, a folder, a name
-// that does not open).
+// Deletes a plain file through a handle on it; 0 when the name is not known to be a plain
+// file (a link, a folder, a name that does not open), or the file refuses (read-only).
 static int plain_file_delete(const char* path) {
     const HANDLE file = CreateFileA(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE) return -1;
-    int result = -1;
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    int deleted = 0;
     if (handle_is_named_file(file, path)) {
         FILE_DISPOSITION_INFO disposition = {TRUE};
-        result = SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) ? 1 : 0;
+        deleted = SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) ? 1 : 0;
     }
     CloseHandle(file);
-    return result;
+    return deleted;
 }
 
 // A name for a fresh file beside `path` that no earlier attempt used and no other
@@ -102,7 +101,6 @@ int win32_name_remove(const char* path) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return 0;
     }
-    const int plain = plain_file_delete(path);
-    return plain >= 0 ? plain : replace_and_delete(path);
+    return plain_file_delete(path) || replace_and_delete(path);
 }
 #endif  // _WIN32
