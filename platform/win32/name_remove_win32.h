@@ -14,9 +14,9 @@ extern "C" {
 // only once the handle is known to be the file under that very name: its final path is
 // its folder's final path and the name's last part. That takes no new file, so a full
 // disk or one without a free inode cannot keep the engine's own files. Anything else
-// under the name (a link, a read-only file) is replaced by a fresh empty file (MoveFileEx replaces a link
-// itself), which is then deleted; the fresh file's name is new each time, and a name
-// that another program holds is passed over for the next.
+// under the name (a link, a read-only file) is replaced by a fresh empty file
+// (MoveFileEx replaces a link itself), which is then deleted; the fresh file's name is
+// new each time, and a name that another program holds is passed over for the next.
 int win32_name_remove(const char* path);
 
 #ifdef __cplusplus
