@@ -124,6 +124,10 @@ void names_checks() {
               contents(outside) == "kept");
     name_remove(("held" + held).c_str());
     name_remove(("link-held" + held).c_str());
+    // A read-only file refuses a delete through a handle; its name goes all the same.
+    ok = own_file_write("read-only", "mine") && SetFileAttributesA("read-only", FILE_ATTRIBUTE_READONLY) &&
+         name_remove("read-only") == 1 && !name_present("read-only");
+    check("a read-only file removed", ok);
 
     ok = file_copy("kept", "copy") == 1;
     check("a copy onto a free name", ok && contents("copy") == "kept");
