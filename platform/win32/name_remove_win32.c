@@ -67,7 +67,7 @@ static int fresh_name(const char* path, unsigned attempt, char* out, size_t size
     LARGE_INTEGER counter;
     QueryPerformanceCounter(&counter);
     const unsigned long mixed =
-        (unsigned long)(counter.QuadPart * 2654435761u) ^ (unsigned long)GetTickCount64() ^ (++sequence << 20) ^ attempt;
+        (unsigned long)((unsigned long long)counter.QuadPart * 2654435761u) ^ (unsigned long)GetTickCount64() ^ (++sequence << 20) ^ attempt;
     const int n = snprintf(out, size, "%s.~%lu-%08lx.del", path, (unsigned long)GetCurrentProcessId(), mixed);
     return n > 0 && (size_t)n < size;
 }
