@@ -236,5 +236,5 @@ void engine_shutdown() {
     // instead of 0); closing every device first ends it cleanly.
     music_close();
 #endif
-    exit(0);
+    program_exit(0);
 }

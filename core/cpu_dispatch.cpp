@@ -198,7 +198,7 @@ void cpu_dispatch_from_text(const char* text) {
     start_line_write(cpu_build_table[kind].tag);
     // A build that cannot be started leaves the current one running.
     if (cpu_build_start(cpu_build_table[kind].file) != 0) return;
-    exit(0);
+    program_exit(0);
 }
 
 void cpu_dispatch_run() {

@@ -4,6 +4,7 @@
 // name never passes through a shell and may hold blanks or shell characters.
 #include "core/files.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -339,6 +340,8 @@ int program_run(const char* const argv[]) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+void program_exit(int status) { exit(status); }
 #endif
 
 bool program_word_acceptable(const char* word) {

@@ -162,16 +162,20 @@ protected:
 
 // Starts the Windows program in the tree's bin/ (or in `dir`, a folder beside it) with
 // its standard output in `engine` and Wine's trace of the MCI calls (or of the debug
-// `channels` given) in `trace`.
+// `channels` given) in `trace`. With `host_end_held`, Wine's process of the program has
+// support/held_host_end.c preloaded: its host side never ends by itself.
 bool win32_start(engine_process& engine, const std::string& trace, const std::string& dir = "",
-                 const char* channels = "-all,+mci") {
+                 const char* channels = "-all,+mci", bool host_end_held = false) {
     const std::string folder = dir.empty() ? run.tree->bin() : dir;
     std::error_code ignored;
     fs::remove(folder + "/engine.in", ignored);
     fs::remove(folder + "/engine.out", ignored);
     setenv("WINEDEBUG", channels, 1);
-    const bool started =
-        engine.start(folder, {"-c", "exec \"$0\" \"$1\" 2>\"$2\"", run.wine64, run.exe, trace}, "/bin/sh");
+    // The shell's own number stays the program's through the exec.
+    const std::string held = host_end_held ? "export ENGINE_TEST_HELD_END_PID=$$ LD_PRELOAD=\"$3\"; " : "";
+    const bool started = engine.start(
+        folder, {"-c", held + "exec \"$0\" \"$1\" 2>\"$2\"", run.wine64, run.exe, trace, HELD_HOST_END_LIBRARY},
+        "/bin/sh");
     setenv("WINEDEBUG", "-all", 1);
     return started;
 }
@@ -312,7 +316,7 @@ void closing_lines_once(const std::string& output) {
 // LA, written in place as the program leaves it, ends the program with status 0 and the
 // closing lines.
 void la_ends_the_program(engine_process& engine) {
-    EXPECT_EQ(program_end_by_la(engine, run.tree->bin(), "\r\n"), 0);
+    EXPECT_EQ(program_end_by_la(engine, run.tree->bin(), "\r\n"), 0) << "the program's end: " << engine.ending;
     closing_lines_once(engine.output);
 }
 
@@ -320,8 +324,9 @@ void la_ends_the_program(engine_process& engine) {
 // status 0 and the closing lines once. With `in_frames`, while the show runs and takes
 // requests, the close must end it within frames (ends_within_frames); in the request wait
 // the questions would themselves bring frames, whose buffer swaps pump the messages, so
-// there only the end is waited for.
-void ends_by(engine_process& engine, bool window_close, bool in_frames) {
+// there only the end is waited for. A wrong status is reported with how the program
+// ended and the end of Wine's own output (`trace`, where win32_start sent it).
+void ends_by(engine_process& engine, const std::string& trace, bool window_close, bool in_frames) {
     int status = -1;
     if (window_close) {
         ASSERT_TRUE(x11_close_window_titled(engine_window_title)) << "no window of the program";
@@ -332,7 +337,8 @@ void ends_by(engine_process& engine, bool window_close, bool in_frames) {
     } else {
         status = escape_held_until_exit(engine);
     }
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, 0) << "the program's end: " << engine.ending << "; the end of Wine's output:\n"
+                         << output_last_lines(file_read(trace), 20);
     closing_lines_once(engine.output);
 }
 
@@ -595,13 +601,46 @@ TEST_F(Win32Program, WindowCloseAndEscapeInTheRequestWaitEndTheShow) {
         // A round that failed may have waited out a deadline; the next would do so again.
         if (HasFailure()) break;
         SCOPED_TRACE(c.name);
+        const std::string trace_path = run.wine_dir + "/mci-trace-close.txt";
         engine_process engine;
-        ASSERT_TRUE(win32_start(engine, run.wine_dir + "/mci-trace-close.txt"));
+        ASSERT_TRUE(win32_start(engine, trace_path));
         ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
         if (c.waiting) {
             ASSERT_NO_FATAL_FAILURE(request_wait_shown(engine, run.tree->bin(), "\r\n"));
         }
-        ends_by(engine, c.end == ending::window_close, !c.waiting);
+        ends_by(engine, trace_path, c.end == ending::window_close, !c.waiting);
+    }
+}
+
+// Under Wine the host side of a process that has left the wineserver must end within
+// about half a second, or the wineserver kills it (SIGKILL) and its exit status is lost
+// after the right closing lines. The host's exit runs the ends of its libraries, which
+// join threads of the GL driver among others, and a busy machine can hold those up. The
+// program's end waits on no host library: with one preloaded whose end never returns,
+// LA in the show and the window close in the request wait still end the program with
+// status 0 and the closing lines.
+TEST_F(Win32Program, TheEndWaitsOnNoHostLibrary) {
+    const struct {
+        const char* name;
+        bool by_la;
+    } cases[] = {
+        {"LA during the show", true},
+        {"window close while waiting for a request", false},
+    };
+    for (const auto& c : cases) {
+        // A round that failed may have waited out a deadline; the next would do so again.
+        if (HasFailure()) break;
+        SCOPED_TRACE(c.name);
+        const std::string trace_path = run.wine_dir + "/mci-trace-held-end.txt";
+        engine_process engine;
+        ASSERT_TRUE(win32_start(engine, trace_path, "", "-all,+mci", true));
+        ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
+        if (c.by_la) {
+            la_ends_the_program(engine);
+            continue;
+        }
+        ASSERT_NO_FATAL_FAILURE(request_wait_shown(engine, run.tree->bin(), "\r\n"));
+        ends_by(engine, trace_path, true, false);
     }
 }
 
@@ -1174,7 +1213,7 @@ TEST_F(Win32Program, ARequestFileThatNeverEndsIsNoRequest) {
             continue;
         }
         // engine.in stands taken: no questions can be sent.
-        ends_by(engine, r.end == ending::window_close, false);
+        ends_by(engine, trace_path, r.end == ending::window_close, false);
         fs::remove(request);
     }
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/files.h"
 #include "platform/win32/glut_mode.h"
 
 namespace {
@@ -451,7 +452,7 @@ void window_close_deliver() {
     state.close_pending = false;
     if (state.callbacks.close) state.callbacks.close();
     if (state.display_changed) ChangeDisplaySettingsA(nullptr, 0);
-    exit(0);
+    program_exit(0);
 }
 
 // Handles the waiting messages. Without input_too, keyboard and mouse messages stay
@@ -463,7 +464,7 @@ void messages_handle(bool input_too) {
     MSG msg;
     if (input_too) {
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) exit(static_cast<int>(msg.wParam));
+            if (msg.message == WM_QUIT) program_exit(static_cast<int>(msg.wParam));
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
@@ -471,7 +472,7 @@ void messages_handle(bool input_too) {
         const UINT ranges[][2] = {{0, WM_KEYFIRST - 1}, {WM_KEYLAST + 1, WM_MOUSEFIRST - 1}, {WM_MOUSELAST + 1, 0xFFFFFFFFu}};
         for (const auto& range : ranges) {
             while (PeekMessageA(&msg, nullptr, range[0], range[1], PM_REMOVE)) {
-                if (msg.message == WM_QUIT) exit(static_cast<int>(msg.wParam));
+                if (msg.message == WM_QUIT) program_exit(static_cast<int>(msg.wParam));
                 DispatchMessageA(&msg);
             }
         }

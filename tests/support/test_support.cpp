@@ -292,7 +292,10 @@ int engine_process::wait_exit() {
             return -1;
         }
     }
-    if (pid <= 0) return -1;
+    if (pid <= 0) {
+        if (ending.empty()) ending = "no program to wait for";
+        return -1;
+    }
     // The output may end before the program does: its end is waited for the same way.
     const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     while (exited >= 0) {
@@ -309,10 +312,20 @@ int engine_process::wait_exit() {
     if (exited >= 0) close(exited);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
+        if (errno != EINTR) {
+            ending = std::string("waitpid failed: ") + std::strerror(errno);
+            return -1;
+        }
     }
     pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (WIFEXITED(status)) {
+        ending = "exit status " + std::to_string(WEXITSTATUS(status));
+        return WEXITSTATUS(status);
+    }
+    ending = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status)) + " (" +
+                                       strsignal(WTERMSIG(status)) + ")"
+                                 : "wait status " + std::to_string(status);
+    return -1;
 }
 
 void engine_process::kill_now() {
@@ -320,6 +333,7 @@ void engine_process::kill_now() {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         pid = -1;
+        ending = "ended by the test";
     }
 }
 

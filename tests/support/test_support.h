@@ -56,6 +56,9 @@ struct engine_process {
     pid_t pid = -1;
     int out_fd = -1;
     std::string output;
+    // How the program ended, for failure messages: "exit status N", "signal N (name)",
+    // or why no status was read; empty while it has not been waited for.
+    std::string ending;
 
     // Starts the program at `binary` (the engine by default) in `dir` with the words.
     bool start(const std::string& dir, const std::vector<std::string>& words = {},
@@ -72,7 +75,7 @@ struct engine_process {
     // (false); `what` names the state when the deadline passes.
     bool wait_until(const std::function<bool()>& check, const std::string& what);
     // Reads the output to its end and waits for the exit; the exit status, or -1 for a
-    // signal.
+    // signal or when no status could be read (`ending` tells which).
     int wait_exit();
     void kill_now();
     ~engine_process();

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/files.h"
+
 namespace {
 
 void* const fonts[] = {GLUT_BITMAP_HELVETICA_10, GLUT_BITMAP_HELVETICA_12, GLUT_BITMAP_HELVETICA_18,
@@ -42,9 +44,8 @@ int ink_right(void* font, const char* text) {
     return right;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Draws and prints the facts; the probe's exit status.
+int probe_run(int argc, char** argv) {
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
     glutInitWindowSize(width, height);
@@ -82,3 +83,8 @@ int main(int argc, char** argv) {
     glutDestroyWindow(window);
     return 0;
 }
+
+}  // namespace
+
+// Ended as the engine ends (program_exit), so that its status comes through Wine intact.
+int main(int argc, char** argv) { program_exit(probe_run(argc, argv)); }
