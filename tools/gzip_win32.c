@@ -8,14 +8,13 @@
  * Also -1 .. -9 (level), -f (replace an existing output), -k (keep the input), -c (write
  * to standard output and keep the input) and -- (end of options), for several names.
  * An existing output is never replaced without -f (nor written through a link that
- * stands under its name), a failed write leaves no partial output behind, and the input
- * is deleted only after the output is complete: after a checked flush, its size on the
- * disk is every byte written (under wine neither fwrite nor fclose tells of a flush that
- * met a full disk). A name is deleted, never the file a
- * link under it points to. An input is read no further than the
- * length it had when it was opened, and only a regular file is read at all: a kernel
- * file that reports no length reads as empty, and one that never ends cannot fill the
- * disk.
+ * stands under its name, even one that leads nowhere), a failed write leaves no partial
+ * output behind, and the input is deleted only after the output is complete: after a
+ * checked flush, its size on the disk is every byte written (under wine neither fwrite
+ * nor fclose tells of a flush that met a full disk). A name is deleted, never the file a
+ * link under it points to. An input is read no further than the length it had when it
+ * was opened, and only a regular file is read at all: a kernel file that reports no
+ * length reads as empty, and one that never ends cannot fill the disk.
  * Exit status: 0 done, 1 an error, 2 a warning only (a name skipped), as gzip. */
 #include <errno.h>
 #include <stdio.h>
