@@ -634,23 +634,27 @@ TEST_F(CommandPoll, RequestsAreReadToTheirLengthAndTheLongestCommand) {
 // the engine ran the last, or bytes it added to the one read, are read whole at the
 // next call, and a link is removed while the file it points to stays.
 TEST_F(CommandPoll, OnlyTheRequestFileThatWasReadIsDeleted) {
-    probe_next_request = "ZZ\n9\n";
-    request("ZZ\n5\n");
-    EXPECT_EQ(command_file_poll(), 0);
-    EXPECT_EQ(answer(), "5\n0.000000\n");
-    ASSERT_TRUE(request_exists()) << "the request moved in during the last one was deleted unread";
-    EXPECT_EQ(command_file_poll(), 0);
-    EXPECT_EQ(answer(), "9\n0.000000\n");
-    EXPECT_FALSE(request_exists());
-
-    probe_append = "2.5\n";
-    request("ZZ\n5\n");
-    EXPECT_EQ(command_file_poll(), 0);
-    EXPECT_EQ(answer(), "5\n0.000000\n");
-    ASSERT_TRUE(request_exists()) << "the request lengthened during its run was deleted";
-    EXPECT_EQ(command_file_poll(), 0);
-    EXPECT_EQ(answer(), "5\n2.500000\n");
-    EXPECT_FALSE(request_exists());
+    // The peer's step while the first request runs, and the answer of the next call.
+    const struct {
+        const char* step;
+        const char* moved_in;  // renamed onto engine.in, or null
+        const char* appended;  // added to engine.in, or null
+        const char* next_answer;
+    } steps[] = {
+        {"the request moved in during the last one was deleted unread", "ZZ\n9\n", nullptr, "9\n0.000000\n"},
+        {"the request lengthened during its run was deleted", nullptr, "2.5\n", "5\n2.500000\n"},
+    };
+    for (const auto& s : steps) {
+        if (s.moved_in) probe_next_request = s.moved_in;
+        if (s.appended) probe_append = s.appended;
+        request("ZZ\n5\n");
+        EXPECT_EQ(command_file_poll(), 0);
+        EXPECT_EQ(answer(), "5\n0.000000\n");
+        ASSERT_TRUE(request_exists()) << s.step;
+        EXPECT_EQ(command_file_poll(), 0);
+        EXPECT_EQ(answer(), s.next_answer);
+        EXPECT_FALSE(request_exists());
+    }
 
     tree.write("outside/request", "ZZ\n3\n");
     ASSERT_EQ(symlink(tree.path("outside/request").c_str(), tree.path("bin/engine.in").c_str()), 0);

@@ -174,12 +174,6 @@ bool main_thread_pausing(pid_t pid) {
     return number == SYS_clock_nanosleep || number == SYS_nanosleep;
 }
 
-std::vector<std::string> names_sorted(const std::string& folder) {
-    std::vector<std::string> names = names_in(folder);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 }  // namespace
 
 // While the program waits for a request (KA 0), a folder and a pipe under engine.in are

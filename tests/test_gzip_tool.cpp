@@ -186,9 +186,7 @@ TEST(GzipTool, ANearlyFullDiskFailsAndKeepsTheInput) {
             ASSERT_TRUE(disk.leave_pages_free(needed - short_by));
             EXPECT_EQ(run_in(disk.folder, {option, input}), 1);
             EXPECT_TRUE(file_read(tree.path("small/" + input)) == (packing ? bytes : packed)) << "the input changed";
-            std::vector<std::string> names = names_in(disk.folder);
-            std::sort(names.begin(), names.end());
-            EXPECT_EQ(names, (std::vector<std::string>{"filler", input}));
+            EXPECT_EQ(names_sorted(disk.folder), (std::vector<std::string>{"filler", input}));
             ASSERT_TRUE(disk.make_room());
         }
         ASSERT_EQ(std::remove(tree.path("small/" + input).c_str()), 0);

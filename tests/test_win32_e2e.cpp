@@ -1346,9 +1346,7 @@ TEST_F(Win32Program, GzipExeOnANearlyFullDiskFailsAndKeepsItsInput) {
             EXPECT_EQ(gzip_exe({option, input}, &said), 1) << said;
             EXPECT_NE(said.find("gzip: " + output + ": No space left on device"), std::string::npos) << said;
             EXPECT_TRUE(file_read(disk.folder + "/" + input) == bytes) << "the input changed";
-            std::vector<std::string> names = names_in(disk.folder);
-            std::sort(names.begin(), names.end());
-            EXPECT_EQ(names, (std::vector<std::string>{"filler", input}));
+            EXPECT_EQ(names_sorted(disk.folder), (std::vector<std::string>{"filler", input}));
             ASSERT_TRUE(disk.make_room());
         }
         ASSERT_TRUE(fs::remove(disk.folder + "/" + input));

@@ -85,6 +85,12 @@ std::vector<std::string> names_in(const std::string& folder) {
     return names;
 }
 
+std::vector<std::string> names_sorted(const std::string& folder) {
+    std::vector<std::string> names = names_in(folder);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 unsigned long long bytes_added(const std::string& folder, const std::vector<std::string>& before) {
     unsigned long long added = 0;
     std::error_code failed;

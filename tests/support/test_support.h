@@ -34,6 +34,8 @@ size_t occurrences(const std::string& text, const std::string& part);
 void unpacked_list_add(const std::string& path);
 // The names in a folder (not below it).
 std::vector<std::string> names_in(const std::string& folder);
+// The same, sorted.
+std::vector<std::string> names_sorted(const std::string& folder);
 // The bytes of the regular files in `folder` (not below it) whose names are not in
 // `before`.
 unsigned long long bytes_added(const std::string& folder, const std::vector<std::string>& before);
