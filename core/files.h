@@ -17,8 +17,11 @@
 // expanded, from a .pak that is a regular file of some length: a folder, pipe or device
 // under either name stays exactly as it is. The .pak is read once, no further than its
 // length at the open, into a file of the engine's own beside it (name.~PID, see
-// own_file_create); gzip only ever works on such files. gzip's warning status (2, such
-// as bytes after the stream) counts as success when gzip wrote its output and removed
+// own_file_create); gzip only ever works on such files: before each gzip run the work
+// name must still lead to the file the engine wrote or renamed there (its stamp from
+// own_file_close). A file another program renamed onto a work name meanwhile stays
+// there, neither packed nor expanded, and nothing is replaced. gzip's warning status
+// (2, such as bytes after the stream) counts as success when gzip wrote its output and removed
 // its input, as it does only once the output is whole. The expanded file is renamed onto
 // the name only while nothing stands there: a file someone put under the name meanwhile
 // stays, and the engine's own copy goes. The packed form of a raw .pak replaces the .pak
@@ -28,8 +31,9 @@
 // copy. So a .pak that is a link to a file elsewhere loads, and that file is never
 // changed or deleted; the packed form then stands in place of the link, with the
 // permissions of the file the .pak led to (own_file_permissions_take): a read-only .pak
-// stays read-only. A packed form that is not whole (gzip_trailer_whole), or an expanded
-// file of another length than the raw copy, ends the expansion as a failure: a gzip
+// stays read-only, and on Linux the owner and group stay where the system allows it. A
+// packed form that is not whole (gzip_trailer_whole), or an expanded file of another
+// length than the raw copy, ends the expansion as a failure: a gzip
 // that reports success for an output cut short by a full disk never replaces the .pak
 // nor gives the name a file cut short. The Windows program does nothing more when
 // ..\DATA\engine\gzip.exe is not there, or for a name that cannot be one word of a
