@@ -55,6 +55,13 @@ bool pak_still_as_copied(const char* pak, const file_stamp& copied) {
     return !file_open_for_writing(pak) && file_stamp_of(pak, &now) && file_stamp_same(now, copied);
 }
 
+// `path` still leads to the file of `own`, the stamp of what the engine wrote or renamed
+// there: another program may have renamed a file of its own onto the name since.
+bool own_file_still(const char* path, const file_stamp& own) {
+    file_stamp now;
+    return file_stamp_of(path, &now) && file_stamp_same(now, own);
+}
+
 // The packed form at `packed` is whole for `raw_length` bytes (gzip_trailer_whole).
 bool packed_form_whole(const char* packed, uint64_t raw_length) {
     data_file file;
@@ -284,11 +291,12 @@ FILE* own_file_create(const char* path) {
     return file;
 }
 
-int own_file_close(FILE* file, uint64_t size) {
+int own_file_close(FILE* file, uint64_t size, file_stamp* written) {
     if (!file) return 0;
     struct stat info;
     const bool whole = fflush(file) == 0 && fstat(fileno(file), &info) == 0 &&
                        static_cast<uint64_t>(info.st_size) == size;
+    if (whole && written) *written = stamp_of(info);
     return fclose(file) == 0 && whole ? 1 : 0;
 }
 
@@ -303,7 +311,16 @@ int own_file_permissions_take(const char* own, const char* source) {
     const int fd = open(own, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return 0;
     struct stat to;
-    const bool taken = fstat(fd, &to) == 0 && S_ISREG(to.st_mode) && fchmod(fd, from.st_mode & 0777) == 0;
+    bool taken = fstat(fd, &to) == 0 && S_ISREG(to.st_mode);
+    if (taken) {
+        // In gzip's order: the group first, which an owner may give to any group it is a
+        // member of; then the mode; then the owner, which only root may give away. A
+        // refused chown is no failure: the engine's own owner or group stays, and the mode
+        // is set all the same. Only the 0777 bits are taken, which no chown clears.
+        static_cast<void>(fchown(fd, static_cast<uid_t>(-1), from.st_gid) == 0);
+        taken = fchmod(fd, from.st_mode & 0777) == 0;
+        static_cast<void>(fchown(fd, from.st_uid, static_cast<gid_t>(-1)) == 0);
+    }
     close(fd);
     return taken ? 1 : 0;
 }
@@ -463,18 +480,25 @@ void pak_expand(const char* name) {
     if (name_present(own) || name_present(own_gz)) return;
 
     // The .pak is read once, into a file of the engine's own; one of no length gives
-    // nothing to expand.
+    // nothing to expand. gzip only ever works on the file the engine wrote or renamed
+    // there: another program that renames a file of its own onto a work name meanwhile
+    // keeps it where it put it, nothing is packed or expanded, and the engine's file,
+    // which lost its name to it, leaves nothing behind.
     file_stamp pak_stamp;
-    if (!file_copy_stamped(pak, own, &pak_stamp)) return;
-    if (!file_has_data(own)) {
-        name_remove(own);
+    file_stamp copy;
+    if (!file_copy_stamped(pak, own, &pak_stamp, &copy)) return;
+    const bool raw = file_is_plain(own);
+    if (!own_file_still(own, copy)) return;
+    if (copy.length == 0) {
+        file_remove_if_same(own, copy);
         return;
     }
-    const bool raw = file_is_plain(own);
-    file_stamp raw_copy{};
+    // What gzip -d expands: the copy renamed, or for a raw .pak the copy of its packed
+    // form (gzip's own output where the .pak was not replaced).
+    file_stamp packed = copy;
     if (!raw) {
         if (!own_file_rename_new(own, own_gz)) {
-            name_remove(own);
+            file_remove_if_same(own, copy);
             return;
         }
     } else {
@@ -483,15 +507,16 @@ void pak_expand(const char* name) {
         // .pak is. A .pak that changed since it was copied (still being written) keeps
         // its own bytes; the packed copy is expanded as it is. gzip's word alone does not
         // make the packed form whole: its trailer must count the copy's bytes.
-        if (!file_stamp_of(own, &raw_copy) || !gzip_done(gzip_run("-9", own), own, own_gz) ||
-            !packed_form_whole(own_gz, raw_copy.length)) {
+        if (!gzip_done(gzip_run("-9", own), own, own_gz) || !file_stamp_of(own_gz, &packed) ||
+            !packed_form_whole(own_gz, copy.length)) {
             own_names_remove(own, own_gz);
             return;
         }
         if (pak_still_as_copied(pak, pak_stamp) && own_file_permissions_take(own_gz, pak) &&
-            own_file_rename(own_gz, pak) && !file_copy(pak, own_gz))
+            own_file_rename(own_gz, pak) && !file_copy_stamped(pak, own_gz, nullptr, &packed))
             return;
     }
+    if (!own_file_still(own_gz, packed)) return;
     // gzip writes own from own_gz and deletes own_gz; on a failure it removes what it
     // began to write and keeps its input.
     if (!gzip_done(gzip_run("-d", own_gz), own_gz, own)) {
@@ -501,7 +526,7 @@ void pak_expand(const char* name) {
     // The stamp is the file's own, which the rename keeps; a name taken meanwhile stays
     // with whoever took it. From a raw .pak the expanded file is the copy again, as long.
     file_stamp written;
-    if (!file_stamp_of(own, &written) || (raw && written.length != raw_copy.length) ||
+    if (!file_stamp_of(own, &written) || (raw && written.length != copy.length) ||
         !own_file_rename_new(own, name)) {
         name_remove(own);
         return;
@@ -579,9 +604,11 @@ int file_remove_if_same(const char* path, const file_stamp& stamp) {
     return file_stamp_of(path, &now) && file_stamp_same(now, stamp) ? name_remove(path) : 0;
 }
 
-int file_copy(const char* source, const char* target) { return file_copy_stamped(source, target, nullptr); }
+int file_copy(const char* source, const char* target) {
+    return file_copy_stamped(source, target, nullptr, nullptr);
+}
 
-int file_copy_stamped(const char* source, const char* target, file_stamp* source_stamp) {
+int file_copy_stamped(const char* source, const char* target, file_stamp* source_stamp, file_stamp* target_stamp) {
     if (!source || !target) return 0;
     data_file in;
     if (!data_file_open(&in, source, "rb")) return 0;
@@ -598,7 +625,11 @@ int file_copy_stamped(const char* source, const char* target, file_stamp* source
     }
     data_file_close(&in);
     if (!out) return 0;
-    if (own_file_close(out, written) && whole) return 1;
+    file_stamp copy{};
+    if (own_file_close(out, written, &copy) && whole) {
+        if (target_stamp) *target_stamp = copy;
+        return 1;
+    }
     name_remove(target);
     return 0;
 }

@@ -17,8 +17,11 @@
 // expanded, from a .pak that is a regular file of some length: a folder, pipe or device
 // under either name stays exactly as it is. The .pak is read once, no further than its
 // length at the open, into a file of the engine's own beside it (name.~PID, see
-// own_file_create); gzip only ever works on such files. gzip's warning status (2, such
-// as bytes after the stream) counts as success when gzip wrote its output and removed
+// own_file_create); gzip only ever works on such files: before each gzip run the work
+// name must still lead to the file the engine wrote or renamed there (its stamp from
+// own_file_close). A file another program renamed onto a work name meanwhile stays
+// there, neither packed nor expanded, and nothing is replaced. gzip's warning status
+// (2, such as bytes after the stream) counts as success when gzip wrote its output and removed
 // its input, as it does only once the output is whole. The expanded file is renamed onto
 // the name only while nothing stands there: a file someone put under the name meanwhile
 // stays, and the engine's own copy goes. The packed form of a raw .pak replaces the .pak
@@ -28,8 +31,9 @@
 // copy. So a .pak that is a link to a file elsewhere loads, and that file is never
 // changed or deleted; the packed form then stands in place of the link, with the
 // permissions of the file the .pak led to (own_file_permissions_take): a read-only .pak
-// stays read-only. A packed form that is not whole (gzip_trailer_whole), or an expanded
-// file of another length than the raw copy, ends the expansion as a failure: a gzip
+// stays read-only, and on Linux the owner and group stay where the system allows it. A
+// packed form that is not whole (gzip_trailer_whole), or an expanded file of another
+// length than the raw copy, ends the expansion as a failure: a gzip
 // that reports success for an output cut short by a full disk never replaces the .pak
 // nor gives the name a file cut short. The Windows program does nothing more when
 // ..\DATA\engine\gzip.exe is not there, or for a name that cannot be one word of a
@@ -111,8 +115,11 @@ void data_file_close(data_file* file);
 FILE* own_file_create(const char* path);
 // Closes a file of the engine's own into which `size` bytes were written: 1 when the
 // close succeeded and the file holds exactly those bytes, else 0. The size is read back,
-// since a C runtime may report a write that found the disk full as a success.
-int own_file_close(FILE* file, uint64_t size);
+// since a C runtime may report a write that found the disk full as a success. On success
+// `written` (when not null) is the stamp of the file written, read through the open file
+// before it is closed (Linux fstat, Windows GetFileInformationByHandle), so that it is
+// that file's whatever the name leads to by then.
+int own_file_close(FILE* file, uint64_t size, file_stamp* written = nullptr);
 // Renames the engine's own file `own` onto `target`, replacing whatever stands under that
 // name: a symbolic link there is replaced, never the file it points to. 1 on success.
 int own_file_rename(const char* own, const char* target);
@@ -124,8 +131,11 @@ int own_file_rename(const char* own, const char* target);
 int own_file_rename_new(const char* own, const char* target);
 // Gives the engine's own file `own` the permissions of the file `source` leads to (a
 // link followed), as gzip gives its output those of its input: Linux the permission bits
-// (a link under `own` is not followed), Windows the read-only attribute (under wine a
-// mode without write bits; wine sets it through a link). 1 on success.
+// and, where the system allows it, the owner and the group (root gives any; another user
+// only a group of its own; a refused one keeps the engine's own), all through a
+// descriptor of `own` that follows no link under its name; Windows the read-only
+// attribute (under wine a mode without write bits; wine sets it through a link). 1 when
+// the permission bits or the attribute were set.
 int own_file_permissions_take(const char* own, const char* source);
 // Removes the name `path`, never the file a link under it points to and never a folder.
 // Linux: unlink. Windows, where deleting a link deletes its target under wine: see
@@ -164,9 +174,9 @@ int file_is_plain(const char* path);
 // copy could not be written whole (a full disk: the target is removed rather than left
 // cut short).
 int file_copy(const char* source, const char* target);
-// file_copy that also gives the stamp of `source` at its open (when `source_stamp` is
-// not null).
-int file_copy_stamped(const char* source, const char* target, file_stamp* source_stamp);
+// file_copy that also gives the stamp of `source` at its open and, on success, that of
+// the copy written (own_file_close), each when its pointer is not null.
+int file_copy_stamped(const char* source, const char* target, file_stamp* source_stamp, file_stamp* target_stamp);
 
 // Reads up to `size` characters, stopping before CR, LF or NUL (which are consumed but
 // not stored) or at the end of the file, and terminates the text: `buffer` must hold

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +25,7 @@
 #include "core/files.h"
 #include "gzip_step_fixture.h"
 #include "nonregular_file_fixtures.h"
+#include "rename_on_create_fixture.h"
 #include "small_disk_fixture.h"
 #include "support/test_support.h"
 
@@ -428,6 +433,180 @@ TEST(PakExpand, ARawPakPackedInPlaceKeepsItsPermissions) {
         pak_expand("r.glm");
         EXPECT_EQ(file_read("r.glm"), content);
         for (const std::string& own : own_files_of("r.glm")) EXPECT_FALSE(name_present(own.c_str())) << own;
+    }
+}
+
+namespace {
+
+// Waits for a child of the test to end, within the tests' deadline (after which it is
+// killed): its exit status, or -1 when it ended by a signal.
+int child_exit_status(pid_t child) {
+    const int end = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    if (end >= 0) {
+        pollfd ended = {end, POLLIN, 0};
+        if (poll(&ended, 1, engine_wait_seconds() * 1000) <= 0) {
+            ADD_FAILURE() << "the child did not end within " << engine_wait_seconds() << " s";
+            kill(child, SIGKILL);
+        }
+        close(end);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+// A raw .pak packed in place keeps its owner and group as far as the packing program may
+// give them, as gzip does: root gives any, another user only a group it is a member of
+// and never the owner, and the mode is set whatever could be given. Each case packs in a
+// child of the test that runs as the case's user, in a folder its group may write.
+TEST(PakExpand, ARawPakPackedInPlaceKeepsItsOwnerAndGroupWhereTheSystemAllows) {
+    if (geteuid() != 0) GTEST_SKIP() << "files of other owners are made only as root";
+    const struct {
+        const char* what;
+        uid_t user;       // the packing program's user and own group; 0 stays root
+        gid_t member_of;  // its one further group, which may write the folder
+        uid_t pak_owner;
+        gid_t pak_group;
+        mode_t mode;
+        uid_t owner;  // of the packed form
+        gid_t group;
+    } cases[] = {
+        {"root packs nobody's .pak", 0, 0, 65534, 65534, 0600, 65534, 65534},
+        {"a member of the .pak's group packs another member's .pak", 5001, 5050, 5002, 5050, 0664, 5001, 5050},
+        {"a user outside the .pak's group packs it", 5001, 5050, 5002, 5060, 0664, 5001, 5001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_tree tree;
+        const std::string folder = tree.path("DATA");
+        const std::string pak = tree.path("DATA/r.glm.pak");
+        ASSERT_EQ(chmod(tree.root.c_str(), 0755), 0);
+        ASSERT_EQ(chown(folder.c_str(), 0, c.member_of), 0);
+        ASSERT_EQ(chmod(folder.c_str(), 0775), 0);
+        tree.write("DATA/r.glm.pak", content);
+        ASSERT_EQ(chown(pak.c_str(), c.pak_owner, c.pak_group), 0);
+        ASSERT_EQ(chmod(pak.c_str(), c.mode), 0);
+
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const gid_t groups[] = {c.member_of};
+            if (c.user != 0 && (setgroups(1, groups) != 0 || setgid(c.user) != 0 || setuid(c.user) != 0)) _exit(3);
+            if (chdir(folder.c_str()) != 0) _exit(4);
+            pak_expand("r.glm");
+            _exit(file_exists("r.glm") ? 0 : 5);
+        }
+        EXPECT_EQ(child_exit_status(child), 0) << "3: the user was not taken, 4: no folder, 5: nothing expanded";
+        EXPECT_EQ(file_read(tree.path("DATA/r.glm")), content);
+        struct stat info;
+        ASSERT_EQ(lstat(pak.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_TRUE(is_gzip(pak));
+        EXPECT_EQ(info.st_uid, c.owner);
+        EXPECT_EQ(info.st_gid, c.group);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+    }
+}
+
+// A link that another program puts under the packed form's work name right after gzip -9
+// packed the copy is not followed when the packed form takes the .pak's permissions: the
+// file it leads to outside the tree keeps its mode and owner, and the .pak does not
+// become the link. The file outside is a whole packed form of as many bytes, so that
+// nothing before that step turns it away.
+TEST(PakExpand, ALinkPutUnderThePackedFormGetsNothingOfThePak) {
+    temp_tree tree;
+    list_reset reset;
+    working_directory here(tree.path("DATA"));
+    pak_write(tree, "outside", content);
+    const std::string outside = tree.path("outside.pak");
+    const std::string outside_bytes = file_read(outside);
+    ASSERT_EQ(chmod(outside.c_str(), 0604), 0);
+    struct stat before;
+    ASSERT_EQ(stat(outside.c_str(), &before), 0);
+    tree.write("DATA/r.glm.pak", content);
+    ASSERT_EQ(chmod("r.glm.pak", 0640), 0);
+    // As root the .pak is another user's, whose owner and group the packed form takes.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown("r.glm.pak", 5002, 5050), 0);
+    }
+    const gzip_with_steps gzip(tree);
+    ASSERT_FALSE(gzip.real.empty()) << "no gzip on the command path";
+    ASSERT_TRUE(gzip.step_after("-9", "for f in r.glm.~*.gz; do ln -sf ../outside.pak \"$f\"; done"));
+    {
+        const auto scope = gzip.on_path();
+        pak_expand("r.glm");
+    }
+    ASSERT_TRUE(gzip.step_taken("-9"));
+
+    struct stat after;
+    ASSERT_EQ(lstat(outside.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0604u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(file_read(outside), outside_bytes);
+    ASSERT_EQ(lstat("r.glm.pak", &after), 0);
+    EXPECT_TRUE(S_ISREG(after.st_mode)) << "the .pak became the link";
+    EXPECT_EQ(file_read("r.glm.pak"), content);
+    for (const std::string& own : own_files_of("r.glm")) EXPECT_FALSE(name_present(own.c_str())) << own;
+}
+
+// Another program that renames a file of its own onto one of the engine's work names
+// just as the engine writes its file there (the copy of the .pak, or for a raw .pak the
+// copy of its packed form) gets nothing of it packed into the .pak nor expanded under the
+// name: gzip never works on it, it stays where it was put with its bytes, and nothing of
+// the engine's own is left. The other file is as long as the model, so that no length
+// tells it apart. The .pak keeps the model, which the next expansion loads.
+TEST(PakExpand, AFileRenamedOntoAWorkNameIsNeitherPackedNorExpanded) {
+    const struct {
+        const char* what;
+        bool raw;
+        int work_name;         // 0: name.~PID, 1: name.~PID.gz
+        bool packed_in_place;  // the .pak holds the packed form afterwards
+    } cases[] = {
+        {"raw .pak, onto name.~PID as the .pak is copied there", true, 0, false},
+        {"gzip .pak, onto name.~PID as the .pak is copied there", false, 0, false},
+        {"raw .pak, onto name.~PID.gz as its packed form is copied there", true, 1, true},
+    };
+    const std::string other = "the other program's";
+    ASSERT_EQ(other.size(), content.size());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_tree tree;
+        list_reset reset;
+        working_directory here(tree.path("DATA"));
+        if (c.raw)
+            tree.write("DATA/r.glm.pak", content);
+        else
+            pak_write(tree, "DATA/r.glm", content);
+        const std::string pak = file_read("r.glm.pak");
+        // Raw where gzip -9 would take it, packed where gzip -d would.
+        pak_write(tree, "other", other);
+        const std::string stranger = c.raw && c.work_name == 0 ? other : file_read(tree.path("other.pak"));
+        tree.write("DATA/stranger", stranger);
+        const std::vector<std::string> own = own_files_of("r.glm");
+        {
+            const rename_on_create step(tree.path("DATA"), own[c.work_name], "stranger");
+            if (!step.watching()) GTEST_SKIP() << "no fanotify permission events here (needs root)";
+            pak_expand("r.glm");
+            ASSERT_TRUE(step.taken());
+        }
+        EXPECT_FALSE(name_present("r.glm"));
+        EXPECT_EQ(unpacked_file_list.count, 0);
+        EXPECT_EQ(file_read(own[c.work_name]), stranger);
+        std::vector<std::string> expected = {"r.glm.pak", own[c.work_name]};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names_sorted("."), expected);
+        if (c.packed_in_place) {
+            EXPECT_TRUE(is_gzip("r.glm.pak"));
+        } else {
+            EXPECT_EQ(file_read("r.glm.pak"), pak);
+        }
+
+        ASSERT_TRUE(name_remove(own[c.work_name].c_str()));
+        pak_expand("r.glm");
+        EXPECT_EQ(file_read("r.glm"), content);
     }
 }
 

@@ -87,7 +87,7 @@ int file_stamp_of(const char* path, file_stamp* out) {
     return read ? 1 : 0;
 }
 
-int own_file_close(FILE* file, uint64_t size) {
+int own_file_close(FILE* file, uint64_t size, file_stamp* written) {
     if (!file) return 0;
     // Under wine, fclose reports success when the flush it makes finds the disk full:
     // the flush is made and checked first, and the size on the disk tells.
@@ -96,7 +96,18 @@ int own_file_close(FILE* file, uint64_t size) {
     LARGE_INTEGER length;
     const bool whole = flushed && handle != INVALID_HANDLE_VALUE && GetFileSizeEx(handle, &length) &&
                        static_cast<uint64_t>(length.QuadPart) == size;
-    return fclose(file) == 0 && whole ? 1 : 0;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool stamped = written == nullptr;
+    if (whole && written && GetFileInformationByHandle(handle, &info)) {
+        // A Windows file system moves the time of last write of a file written through a
+        // handle to the moment that handle closes, unless the program set the time itself:
+        // set to what it is now, the time stays, and the stamp read back is what the file
+        // keeps after the close.
+        SetFileTime(handle, nullptr, nullptr, &info.ftLastWriteTime);
+        stamped = GetFileInformationByHandle(handle, &info) != 0;
+        if (stamped) *written = stamp_of(info);
+    }
+    return fclose(file) == 0 && whole && stamped ? 1 : 0;
 }
 
 int own_file_rename(const char* own, const char* target) {

@@ -73,6 +73,14 @@ void names_checks() {
     check("own file not renamed onto a link", ok, "outside now \"" + contents(outside) + "\"");
     ok = own_file_rename_new("mine", "free") == 1 && contents("free") == "mine" && !name_present("mine");
     check("own file renamed onto a free name", ok);
+    // The stamp an own file's close gives, read through its handle, is the one its name
+    // shows once it is closed: the expansion compares the two before gzip works on it.
+    FILE* closing = own_file_create("closed");
+    file_stamp at_close = {};
+    file_stamp after = {};
+    ok = closing && fwrite("closed", 1, 6, closing) == 6 && own_file_close(closing, 6, &at_close) == 1 &&
+         file_stamp_of("closed", &after) == 1 && file_stamp_same(at_close, after) && at_close.length == 6;
+    check("an own file's stamp at its close is its name's after", ok);
 
     // Stamps of files of the engine's own; the name then changes hands or is written to.
     file_stamp stamp = {};
