@@ -92,7 +92,8 @@ int answer_file_write(const command_answer* answer);
 // Handles at most one request: returns 1 after "AA" and on every 51st call that ends in
 // poll mode, 0 otherwise; does not return after "LA". A request is a regular file (or a
 // link to one) under engine.in; a folder, pipe, socket or device there is none and stays
-// where it is. In wait mode it blocks, sleeping between looks, until a request exists;
+// where it is, and so is a file that another program still has open for writing
+// (file_open_for_writing) until its writer closes it. In wait mode it blocks, sleeping between looks, until a request exists;
 // between looks it runs a frame's key step, so Escape (and q on Linux) and a window close
 // still end the program.
 int command_file_poll();
