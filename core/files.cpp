@@ -267,10 +267,20 @@ int file_stamp_of(const char* path, file_stamp* out) {
 }
 
 int file_open_for_writing(const char* path) {
-    const int fd = path ? open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+    // Only a regular file is opened: opening a device (a serial port) can do something.
+    if (!data_file_is_regular(path)) return 0;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return 0;
-    // Should a writer open the file while the lease stands, the kernel signals the break:
-    // SIGURG, which is ignored unless handled, rather than SIGIO, which would end us.
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return 0;
+    }
+    // The lease is taken and dropped at once, so a writer that opens the file meanwhile
+    // waits no longer than these two calls. Should one open it while the lease stands,
+    // the kernel signals the break: SIGURG, which is ignored unless handled, rather than
+    // SIGIO, which would end us. A file of another owner gets no lease (EACCES): that
+    // counts as no writer, since it cannot be told.
     fcntl(fd, F_SETSIG, SIGURG);
     const int leased = fcntl(fd, F_SETLEASE, F_RDLCK);
     const int error = errno;

@@ -148,8 +148,10 @@ int name_remove(const char* path);
 int file_stamp_of(const char* path, file_stamp* out);
 // 1 when another program has `path` open for writing, so that it may write on (Linux:
 // the kernel refuses a read lease on it; Windows: an open that shares no writing is
-// refused); 0 when not, or when that cannot be told (Linux, a file of another owner or
-// a file system without leases; under wine, a writer that is not a Windows program).
+// refused); 0 when not, for anything but a regular file (which is not opened), or when
+// that cannot be told (Linux, a file of another owner or a file system without leases;
+// under wine, a writer that is not a Windows program). The check never blocks, nor a
+// writer: the Linux lease is dropped as soon as it is taken, the Windows handle closed.
 int file_open_for_writing(const char* path);
 // 1 when both stamps are of one file in one state.
 bool file_stamp_same(const file_stamp& a, const file_stamp& b);

@@ -613,6 +613,78 @@ TEST_F(CommandPoll, TheWaitWaitsPastNamesThatAreNoRegularFile) {
     }
 }
 
+namespace {
+
+// A peer that writes engine.in in place: it creates the file, holds it open while it
+// writes its parts one by one, and closes it at the end.
+struct request_written_in_place {
+    int fd;
+    explicit request_written_in_place(const std::string& path)
+        : fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {}
+    bool write_part(const std::string& bytes) const {
+        return fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    }
+    void close_file() {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+    ~request_written_in_place() { close_file(); }
+};
+
+}  // namespace
+
+// A request that its writer still holds open is no request yet, empty or half written:
+// the polls leave it unread and in place, and the first poll after the writer closed it
+// reads it whole and answers it.
+TEST_F(CommandPoll, ARequestHeldOpenForWritingIsTakenOnlyOnceClosed) {
+    request_written_in_place peer(tree.path("bin/engine.in"));
+    ASSERT_GE(peer.fd, 0);
+    for (const char* part : {"", "ZZ\n4"}) {
+        SCOPED_TRACE(std::string("held after \"") + part + "\"");
+        ASSERT_TRUE(peer.write_part(part));
+        for (int call = 0; call < 3; ++call) {
+            command_idle_count = 0;
+            EXPECT_EQ(command_file_poll(), 0);
+            EXPECT_EQ(command_idle_count, 1u);  // a call that found no request
+        }
+        EXPECT_EQ(probe_runs, 0);
+        EXPECT_TRUE(request_exists());
+    }
+    ASSERT_TRUE(peer.write_part("\n2.5\n"));
+    peer.close_file();
+    EXPECT_EQ(command_file_poll(), 0);
+    EXPECT_EQ(probe_runs, 1);
+    EXPECT_EQ(answer(), "4\n2.500000\n");
+    EXPECT_FALSE(request_exists());
+}
+
+// The wait (KA 0) goes on looking while the writer holds the request, empty and then
+// half written, and answers the whole request once the writer has closed it.
+TEST_F(CommandPoll, TheWaitWaitsForTheWriterToCloseTheRequest) {
+    const step_deadline guard("the wait for a request held open for writing", engine_wait_seconds());
+    command_poll_mode = 0;
+    command_idle_count = 7;
+    request_written_in_place peer(tree.path("bin/engine.in"));
+    ASSERT_GE(peer.fd, 0);
+    poll_on_thread poll;
+    for (const char* part : {"", "ZZ\n4"}) {
+        SCOPED_TRACE(std::string("held after \"") + part + "\"");
+        ASSERT_TRUE(peer.write_part(part));
+        const bool waiting = poll.waits_on(command_wait_looks.load(), 3);
+        EXPECT_TRUE(waiting) << "the poll returned while the request was being written";
+        EXPECT_EQ(probe_runs, 0);
+        EXPECT_TRUE(request_exists());
+        if (!waiting) break;
+    }
+    ASSERT_TRUE(peer.write_part("\n2.5\n"));
+    peer.close_file();
+    EXPECT_EQ(poll.finish(), 0);
+    EXPECT_EQ(probe_runs, 1);
+    EXPECT_EQ(answer(), "4\n2.500000\n");
+    EXPECT_FALSE(request_exists());
+    EXPECT_EQ(command_idle_count, 7u);
+}
+
 // A request is read no further than its length at the open and no further than the
 // longest command can use: a kernel file that reports no length reads as an empty
 // request, and a request of a megabyte as its first lines. Either is removed once done

@@ -4,13 +4,16 @@
 // tree, and folders. Every model, texture, shader and music request with such a name
 // must be taken like a request for a missing file, the request deleted and the next one
 // answered right, and LA must still end the program with status 0. A folder or a pipe
-// under engine.in itself is no request, and the wait for one goes on past it.
+// under engine.in itself is no request, and the wait for one goes on past it; nor is an
+// engine.in that its writer still holds open, until the writer closes it.
 //
 // Then the files the engine writes and deletes itself: models and frames expanded from
 // .pak, its work files beside them, engine.in and ostavin.log. What the outside program
 // puts under one of those names, before or while the engine works on it, stays.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -231,6 +234,85 @@ TEST(DataFilesEndToEnd, AFolderOrPipeUnderTheRequestNameIsNoRequestInTheWait) {
         ASSERT_EQ(std::remove(in.c_str()), 0);
         EXPECT_EQ(query_answer(engine, bin, "DB\n0\n0\n0\n" + std::string(c.distance) + "\n0\n0\n"),
                   std::string(c.distance) + ".000000\n");
+    }
+    EXPECT_EQ(program_end_by_la(engine, bin, "\n"), 0);
+}
+
+namespace {
+
+// Counts the opens of one file through inotify: with the test's own writer open before
+// the count starts, each open is the program looking at the file.
+struct file_opens {
+    int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    long count = 0;
+
+    explicit file_opens(const std::string& path) {
+        if (fd >= 0 && inotify_add_watch(fd, path.c_str(), IN_OPEN) < 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    ~file_opens() {
+        if (fd >= 0) close(fd);
+    }
+    // The opens counted so far.
+    long now() {
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got; fd >= 0 && (got = read(fd, events, sizeof events)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->mask & IN_OPEN) ++count;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return count;
+    }
+};
+
+}  // namespace
+
+// A peer that writes engine.in in place: it creates it and holds it open, empty, while
+// the program looks at it again and again (in the show once a frame, in the request
+// wait once a pause), then writes a distance question in two halves, the program
+// looking at it between them, and closes it. The program takes nothing while the file is
+// held and answers the whole question once it is closed.
+TEST(DataFilesEndToEnd, ARequestItsWriterHoldsOpenIsReadWholeOnceClosed) {
+    temp_tree tree;
+    ASSERT_EQ(data_tree_write(tree.root, DATA_TREE_SHADER_SOURCE_DIR), 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    engine_process engine;
+    ASSERT_TRUE(engine.start(tree.bin()));
+    ASSERT_TRUE(loading_finished(engine, tree.bin())) << engine.output;
+    const std::string bin = tree.bin();
+    const std::string in = bin + "/engine.in";
+    const struct {
+        const char* where;
+        const char* mode;  // the request that puts the program there
+        const char* distance;
+    } cases[] = {
+        {"in the show", "KA\n1\n", "3"},
+        {"in the request wait", "KA\n0\n", "4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        ASSERT_TRUE(request_send(engine, bin, c.mode)) << engine.output;
+        const int writer = open(in.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(writer, 0);
+        file_opens opens(in);
+        ASSERT_GE(opens.fd, 0);
+        const std::string halves[] = {"DB\n0\n0\n", "0\n" + std::string(c.distance) + "\n0\n0\n"};
+        for (const std::string& half : halves) {
+            // Five more looks, or the name gone: a program that took the file does not
+            // look at it again.
+            const long from = opens.now();
+            ASSERT_TRUE(engine.wait_until([&] { return opens.now() >= from + 5 || !name_there(in); },
+                                          "the program did not look at the held engine.in again"));
+            ASSERT_TRUE(name_there(in)) << "the program took engine.in while it was written";
+            ASSERT_EQ(write(writer, half.data(), half.size()), static_cast<ssize_t>(half.size()));
+        }
+        close(writer);
+        ASSERT_TRUE(engine.wait_for_file_gone(in)) << engine.output;
+        EXPECT_EQ(file_read(bin + "/engine.out"), std::string(c.distance) + ".000000\n");
     }
     EXPECT_EQ(program_end_by_la(engine, bin, "\n"), 0);
 }

@@ -62,7 +62,7 @@ std::string first_existing(const std::vector<std::string>& paths) {
 // The programs and the Wine prefix, found and made once for the whole program.
 
 struct win32_run {
-    std::string exe, gzip_exe, files_probe, gzip_step_probe, make_data_tree, wine64, wineserver;
+    std::string exe, gzip_exe, files_probe, gzip_step_probe, request_writer_probe, make_data_tree, wine64, wineserver;
     std::string missing;          // what stops the tests, empty when nothing does
     temp_tree* tree = nullptr;    // the Windows data tree; the engine runs in its bin/
     std::string wine_dir;         // prefix/, home/.asoundrc, audio.raw
@@ -92,11 +92,12 @@ protected:
         run.gzip_exe = fs::path(run.exe).parent_path().string() + "/tools/gzip.exe";
         run.files_probe = fs::path(run.exe).parent_path().string() + "/files-probe.exe";
         run.gzip_step_probe = fs::path(run.exe).parent_path().string() + "/gzip-step-probe.exe";
+        run.request_writer_probe = fs::path(run.exe).parent_path().string() + "/request-writer-probe.exe";
         run.make_data_tree = ENGINE_BUILD_DIR "/tools/make_data_tree";
         run.wine64 = first_existing({"/usr/bin/wine64", "/usr/lib/wine/wine64"});
         run.wineserver = first_existing({"/usr/bin/wineserver", "/usr/lib/wine/wineserver64"});
         for (const std::string* path : {&run.exe, &run.gzip_exe, &run.files_probe, &run.gzip_step_probe,
-                                        &run.make_data_tree})
+                                        &run.request_writer_probe, &run.make_data_tree})
             if (!fs::exists(*path)) run.missing += " " + *path;
         if (run.wine64.empty() || run.wineserver.empty()) run.missing += " wine64 and wineserver";
         if (!run.missing.empty()) {
@@ -313,8 +314,8 @@ void closing_lines_once(const std::string& output) {
     }
 }
 
-// LA, written in place as the program leaves it, ends the program with status 0 and the
-// closing lines.
+// LA, renamed onto engine.in and left there by the program, ends the program with
+// status 0 and the closing lines.
 void la_ends_the_program(engine_process& engine) {
     EXPECT_EQ(program_end_by_la(engine, run.tree->bin(), "\r\n"), 0) << "the program's end: " << engine.ending;
     closing_lines_once(engine.output);
@@ -1216,6 +1217,61 @@ TEST_F(Win32Program, ARequestFileThatNeverEndsIsNoRequest) {
         ends_by(engine, trace_path, r.end == ending::window_close, false);
         fs::remove(request);
     }
+}
+
+// A Windows peer that writes engine.in in place (request-writer-probe.exe): it creates
+// the file and holds it open, empty, while the program looks at it again and again (in
+// the show once a frame, in the request wait once a pause), then writes a distance
+// question in two halves, the program looking at it between them, and closes it. The
+// program takes nothing while the file is held, and answers the whole question once it
+// is closed. Wine's trace of the file calls shows the program come back to engine.in.
+TEST_F(Win32Program, ARequestAWindowsWriterHoldsOpenIsReadWholeOnceClosed) {
+    const std::string bin = run.tree->bin();
+    const std::string request = bin + "/engine.in";
+    const std::string trace_path = run.wine_dir + "/request-writer-trace.txt";
+    engine_process engine;
+    ASSERT_TRUE(win32_start(engine, trace_path, "", "-all,+file"));
+    ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; }))
+        << engine.output;
+    const auto looks = [&] { return occurrences(file_read(trace_path), "engine.in"); };
+    // Twenty more mentions of engine.in in the trace, or the name gone: a program that
+    // took the file does not come back to it.
+    const auto looked_again = [&] {
+        const size_t from = looks();
+        return engine.wait_until([&] { return looks() >= from + 20 || !fs::exists(request); },
+                                 "engine.in looked at again") &&
+               fs::exists(request);
+    };
+    const struct {
+        const char* where;
+        const char* mode;  // the request that puts the program there
+        const char* distance;
+    } cases[] = {
+        {"in the show", "KA\r\n1\r\n", "3"},
+        {"in the request wait", "KA\r\n0\r\n", "4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        ASSERT_TRUE(request_send(engine, c.mode)) << engine.output;
+        engine_process writer;
+        ASSERT_TRUE(writer.start(bin, {run.request_writer_probe}, run.wine64));
+        ASSERT_TRUE(writer.wait_for_output("held")) << writer.output;
+        const std::string halves[] = {"DB\r\n0\r\n0\r\n", "0\r\n" + std::string(c.distance) + "\r\n0\r\n0\r\n"};
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_TRUE(looked_again()) << "the program took engine.in while it was written\n" << engine.output;
+            // Each half comes whole under its name, as the probe reads it at once.
+            const std::string half = "half-" + std::to_string(k + 1);
+            ASSERT_TRUE(file_write(bin + "/" + half + ".tmp", halves[k]));
+            ASSERT_EQ(rename((bin + "/" + half + ".tmp").c_str(), (bin + "/" + half).c_str()), 0);
+            ASSERT_TRUE(writer.wait_for_output("wrote " + half)) << writer.output;
+        }
+        ASSERT_TRUE(writer.wait_for_output("closed")) << writer.output;
+        EXPECT_EQ(writer.wait_exit(), 0) << writer.output;
+        ASSERT_TRUE(engine.wait_for_file_gone(request)) << engine.output;
+        EXPECT_EQ(file_read(bin + "/engine.out"), std::string(c.distance) + ".000000\n");
+    }
+    la_ends_the_program(engine);
+    fs::remove(request);
 }
 
 // An answer that the full disk of the run folder cannot hold leaves no engine.out, not

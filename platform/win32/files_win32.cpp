@@ -118,9 +118,11 @@ int own_file_rename(const char* own, const char* target) {
 
 int file_open_for_writing(const char* path) {
     if (!data_file_is_regular(path)) return 0;
-    // Sharing reading only: refused while another handle may write to the file.
-    const HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Sharing no writing: refused while another handle may write to the file. Deleting
+    // and renaming are shared, so that this instant's handle stands in the way of no
+    // peer that deletes or renames the file.
+    const HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
         CloseHandle(handle);
         return 0;

@@ -179,6 +179,17 @@ long request_file_read(unsigned char* bytes, file_stamp* stamp) {
 #endif
 }
 
+// The request, when there is one to take: an engine.in that another program still has
+// open for writing (file_open_for_writing) is no request yet, since its writer may not
+// have written all of it; it is read once the writer has closed it, whole. The check
+// comes before the open, whose length bounds the read: a file that no writer holds then
+// is complete. Where the system cannot tell (Linux, a file of another owner; under
+// wine, a writer that is no Windows program) the file is read as it stands.
+long request_file_take(unsigned char* bytes, file_stamp* stamp) {
+    if (file_open_for_writing(command_in_file)) return -1;
+    return request_file_read(bytes, stamp);
+}
+
 }  // namespace
 
 size_t command_text_mode(const unsigned char* raw, size_t size, unsigned char* out, size_t capacity) {
@@ -343,14 +354,14 @@ int request_poll() {
     static unsigned char bytes[command_request_max_bytes];
     // The request file as it was read: only that file is deleted once it is done.
     file_stamp read = {};
-    long size = request_file_read(bytes, &read);
+    long size = request_file_take(bytes, &read);
     if (size < 0 && command_poll_mode == 0) {
         do {
             // Nothing is drawn while the engine waits, yet the keys that end the program
             // must still do so: a peer that died would otherwise leave it for good.
             keys_poll();
             pause_for(wait_pause_ns);
-            size = request_file_read(bytes, &read);
+            size = request_file_take(bytes, &read);
             command_wait_looks.fetch_add(1, std::memory_order_relaxed);
         } while (size < 0);
     }

@@ -92,9 +92,10 @@ int answer_file_write(const command_answer* answer);
 // Handles at most one request: returns 1 after "AA" and on every 51st call that ends in
 // poll mode, 0 otherwise; does not return after "LA". A request is a regular file (or a
 // link to one) under engine.in; a folder, pipe, socket or device there is none and stays
-// where it is. In wait mode it blocks, sleeping between looks, until a request exists;
-// between looks it runs a frame's key step, so Escape (and q on Linux) and a window close
-// still end the program.
+// where it is, and so is a file that another program still has open for writing
+// (file_open_for_writing) until its writer closes it. In wait mode it blocks, sleeping
+// between looks, until a request exists; between looks it runs a frame's key step, so
+// Escape (and q on Linux) and a window close still end the program.
 int command_file_poll();
 // The looks for engine.in that the wait of wait mode has made since the program started,
 // one after each pause. It tells a wait that goes on from one that has ended (the tests

@@ -554,13 +554,26 @@ unsigned int texture_make(unsigned char r, unsigned char g, unsigned char b) {
     return texture_make_2x2(texels);
 }
 
-bool request_send(engine_process& engine, const std::string& bin, const std::string& text) {
+namespace {
+
+// Writes a request beside engine.in and renames it onto that name, so that it is whole
+// when it first stands there. False when it could not be written whole or moved.
+bool request_put(const std::string& bin, const std::string& text) {
     const std::string tmp = bin + "/engine.in.tmp";
     FILE* f = fopen(tmp.c_str(), "wb");
     if (!f) return false;
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
-    if (rename(tmp.c_str(), (bin + "/engine.in").c_str()) != 0) return false;
+    const bool written = fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (fclose(f) != 0 || !written) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return rename(tmp.c_str(), (bin + "/engine.in").c_str()) == 0;
+}
+
+}  // namespace
+
+bool request_send(engine_process& engine, const std::string& bin, const std::string& text) {
+    if (!request_put(bin, text)) return false;
     return engine.wait_for_file_gone(bin + "/engine.in");
 }
 
@@ -570,10 +583,7 @@ std::string query_answer(engine_process& engine, const std::string& bin, const s
 }
 
 int program_end_by_la(engine_process& engine, const std::string& bin, const std::string& line_end) {
-    FILE* f = fopen((bin + "/engine.in").c_str(), "wb");
-    if (!f) return -2;
-    fputs(("LA" + line_end).c_str(), f);
-    fclose(f);
+    if (!request_put(bin, "LA" + line_end)) return -2;
     return engine.wait_exit();
 }
 

@@ -114,7 +114,8 @@ bool request_send(engine_process& engine, const std::string& bin, const std::str
 std::string query_answer(engine_process& engine, const std::string& bin, const std::string& text);
 
 // Writes LA (`line_end` after it: "\n", or "\r\n" for the Windows program) into `bin`
-// as engine.in, left there as the program leaves it, and waits for the program's exit:
+// as engine.in (whole when it first stands there, as request_send writes), left there as
+// the program leaves it, and waits for the program's exit:
 // its exit status, -1 for a signal, or -2 when the request could not be written.
 int program_end_by_la(engine_process& engine, const std::string& bin, const std::string& line_end);
 // Sends each request in turn and makes sure it changed nothing: after it the question
