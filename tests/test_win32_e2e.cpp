@@ -813,6 +813,19 @@ TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALin
     for (const char* link : {"link", "link-removed", "link-renamed", "link-stamped", "link-copied", "link-held"})
         ASSERT_TRUE(nonregular_files::link(folder + "/checks/" + link, folder + "/outside")) << link;
     ASSERT_TRUE(nonregular_files::link(folder + "/checks/link-nowhere", folder + "/missing"));
+    // The names of the probe's case_and_length_checks.
+    const std::string checks = folder + "/checks";
+    const std::string long_folder = checks + "/long/" + std::string(230, 'b');
+    fs::create_directories(checks + "/Cased");
+    fs::create_directories(checks + "/cased");
+    fs::create_directories(long_folder);
+    for (const char* file : {"/LOWER", "/Cased/x", "/Asked"}) ASSERT_TRUE(file_write(checks + file, "kept")) << file;
+    for (const char* file : {"/plain", "/read-only"}) ASSERT_TRUE(file_write(long_folder + file, "kept")) << file;
+    ASSERT_EQ(chmod((long_folder + "/read-only").c_str(), 0444), 0);
+    ASSERT_TRUE(nonregular_files::link(checks + "/lower", "LOWER"));
+    ASSERT_TRUE(nonregular_files::link(checks + "/cased/x", "../Cased/x"));
+    ASSERT_TRUE(nonregular_files::link(checks + "/Linked", folder + "/outside"));
+    ASSERT_TRUE(nonregular_files::link(long_folder + "/link", folder + "/outside"));
     std::string output;
     EXPECT_EQ(program_run("/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" \"$2\" checks", folder + "/checks", run.wine64,
                                       run.files_probe},
@@ -825,6 +838,12 @@ TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALin
     EXPECT_EQ(file_read(folder + "/outside"), "kept");
     EXPECT_TRUE(fs::is_symlink(folder + "/checks/link-nowhere")) << "the link that leads nowhere was replaced";
     EXPECT_EQ(own_names_in(folder + "/checks"), std::vector<std::string>{}) << "work files of name_remove were left";
+    // Links whose targets differ from them only in case went as links; the files stayed.
+    EXPECT_EQ(file_read(checks + "/LOWER"), "kept");
+    EXPECT_EQ(file_read(checks + "/Cased/x"), "kept");
+    for (const char* gone : {"/lower", "/cased/x", "/Asked", "/Linked"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(checks + gone))) << gone << " stayed";
+    EXPECT_EQ(names_in(long_folder), std::vector<std::string>{}) << "names longer than MAX_PATH stayed";
 
     // Nor does gzip.exe write its output where a link that leads nowhere stands: the
     // input stays as it was.
@@ -880,7 +899,12 @@ TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALin
     small_disk inodes(folder + "/no-inodes", "size=1m,nr_inodes=32");
     ASSERT_TRUE(inodes.mounted());
     ASSERT_TRUE(file_write(inodes.folder + "/plain", "kept"));
+    ASSERT_TRUE(file_write(inodes.folder + "/read-only", "kept"));
+    ASSERT_EQ(chmod((inodes.folder + "/read-only").c_str(), 0444), 0);
+    ASSERT_TRUE(file_write(folder + "/outside-read-only", "kept"));
+    ASSERT_EQ(chmod((folder + "/outside-read-only").c_str(), 0444), 0);
     ASSERT_TRUE(nonregular_files::link(inodes.folder + "/link", folder + "/outside"));
+    ASSERT_TRUE(nonregular_files::link(inodes.folder + "/link-read-only", folder + "/outside-read-only"));
     ASSERT_GT(inodes.fill_inodes(), 0);
     EXPECT_EQ(program_run("/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" \"$2\" no-inodes", inodes.folder,
                                       run.wine64, run.files_probe},
@@ -889,7 +913,20 @@ TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALin
         << output;
     EXPECT_EQ(output.find("FAIL"), std::string::npos) << output;
     EXPECT_TRUE(fs::is_symlink(inodes.folder + "/link"));
+    EXPECT_TRUE(fs::is_symlink(inodes.folder + "/link-read-only"));
     EXPECT_EQ(file_read(folder + "/outside"), "kept");
+    EXPECT_EQ(file_read(folder + "/outside-read-only"), "kept");
+    struct stat info;
+    ASSERT_EQ(stat((folder + "/outside-read-only").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0222, 0u) << "the file a link leads to became writable";
+}
+
+// program_exit flushes every stream before the end: text written without a line end
+// into a pipe reaches the reader (under Wine the runtime's _cexit flushes nothing).
+TEST_F(Win32Program, TheEndThroughProgramExitFlushesTextWithoutALineEnd) {
+    std::string output;
+    EXPECT_EQ(program_run(run.wine64, {run.files_probe, "end-unflushed"}, &output), 0) << output;
+    EXPECT_NE(output.find("the last words, without a line end"), std::string::npos) << output;
 }
 
 // A .pak that is a link to a model outside the data tree, raw or gzip, loads, and the
