@@ -1443,19 +1443,16 @@ TEST_F(Win32Program, WithoutAFreeInodeTheProgramsOwnFilesAndTheRequestStillGo) {
     const struct {
         const char* name;
         std::string text;
-        bool read_only = false;
     } requests[] = {
         {"gzip .pak", load("gz.glm", 770)}, {"placed", place(770)},
         {"touches", "TA\r\n769\r\n770\r\n"}, {"raw .pak", load("raw.glm", 771)},
         {"placed", place(771)}, {"touches", "TA\r\n769\r\n771\r\n"},
-        {"a read-only request", "TA\r\n769\r\n771\r\n", true},
     };
     int made = 0;
-    for (size_t k = 0; k < std::size(requests); ++k) {
-        const std::string path = disk.folder + "/request-" + std::to_string(k);
-        ASSERT_TRUE(file_write(path, requests[k].text));
-        if (requests[k].read_only) ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    }
+    for (size_t k = 0; k < std::size(requests); ++k)
+        ASSERT_TRUE(file_write(disk.folder + "/request-" + std::to_string(k), requests[k].text));
+    ASSERT_TRUE(file_write(disk.folder + "/request-read-only", "DB\r\n0\r\n0\r\n0\r\n3\r\n0\r\n4\r\n"));
+    ASSERT_EQ(chmod((disk.folder + "/request-read-only").c_str(), 0444), 0);
     ASSERT_TRUE(file_write(disk.folder + "/request-la", "LA\r\n"));
     made = disk.fill_inodes();
     ASSERT_GT(made, 0);
@@ -1471,6 +1468,16 @@ TEST_F(Win32Program, WithoutAFreeInodeTheProgramsOwnFilesAndTheRequestStillGo) {
         EXPECT_EQ(own_names_in(disk.folder), std::vector<std::string>{});
     }
     EXPECT_TRUE(file_read(disk.folder + "/raw.glm.pak").compare(0, 2, "\x1f\x8b") == 0) << "the raw .pak was not packed";
+    {
+        SCOPED_TRACE("a read-only request, every inode taken");
+        // The inodes the requests and the expansions freed are taken again; the answer
+        // rewrites engine.out, which takes none.
+        for (int taken = 1; file_write(disk.folder + "/taken-" + std::to_string(taken), ""); ++taken) {
+        }
+        fs::rename(disk.folder + "/request-read-only", request);
+        ASSERT_TRUE(engine.wait_for_file_gone(request)) << "engine.in stayed\n" << output_last_lines(engine.output, 12);
+        EXPECT_EQ(file_read(disk.folder + "/engine.out"), "5.000000\n");
+    }
     fs::rename(disk.folder + "/request-la", request);
     EXPECT_EQ(engine.wait_exit(), 0);
     closing_lines_once(engine.output);
