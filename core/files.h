@@ -198,10 +198,11 @@ extern int text_cursor;
 // line of program_command_line; a vector that line cannot carry is not started.
 int program_run(const char* const argv[]);
 
-// Ends this program with `status` once the C runtime has ended its own part (the atexit
-// functions run, every stream flushed and closed). Linux: exit. Windows
-// (platform/win32/program_exit_win32.cpp): the runtime's end without the process's, then
-// TerminateProcess of the program itself. ExitProcess would go on to the system
+// Ends this program with `status` once the C runtime has ended its own part (every stream
+// flushed, the atexit functions run, the streams closed). Linux: exit. Windows
+// (platform/win32/program_exit_win32.cpp): every stream flushed (Wine's _cexit does not
+// flush them), the runtime's end without the process's, then TerminateProcess of the
+// program itself. ExitProcess would go on to the system
 // libraries' ends, and under Wine to the host's exit, which waits on the GL driver's
 // threads among others; the wineserver kills a process whose host side is still ending
 // half a second after it left (SIGKILL), and its status is lost.

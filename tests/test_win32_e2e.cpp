@@ -814,6 +814,19 @@ TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALin
     for (const char* link : {"link", "link-removed", "link-renamed", "link-stamped", "link-copied", "link-held"})
         ASSERT_TRUE(nonregular_files::link(folder + "/checks/" + link, folder + "/outside")) << link;
     ASSERT_TRUE(nonregular_files::link(folder + "/checks/link-nowhere", folder + "/missing"));
+    // The names of the probe's case_and_length_checks.
+    const std::string checks = folder + "/checks";
+    const std::string long_folder = checks + "/long/" + std::string(230, 'b');
+    fs::create_directories(checks + "/Cased");
+    fs::create_directories(checks + "/cased");
+    fs::create_directories(long_folder);
+    for (const char* file : {"/LOWER", "/Cased/x", "/Asked"}) ASSERT_TRUE(file_write(checks + file, "kept")) << file;
+    for (const char* file : {"/plain", "/read-only"}) ASSERT_TRUE(file_write(long_folder + file, "kept")) << file;
+    ASSERT_EQ(chmod((long_folder + "/read-only").c_str(), 0444), 0);
+    ASSERT_TRUE(nonregular_files::link(checks + "/lower", "LOWER"));
+    ASSERT_TRUE(nonregular_files::link(checks + "/cased/x", "../Cased/x"));
+    ASSERT_TRUE(nonregular_files::link(checks + "/Linked", folder + "/outside"));
+    ASSERT_TRUE(nonregular_files::link(long_folder + "/link", folder + "/outside"));
     std::string output;
     EXPECT_EQ(program_run("/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" \"$2\" checks", folder + "/checks", run.wine64,
                                       run.files_probe},
@@ -826,6 +839,12 @@ TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALin
     EXPECT_EQ(file_read(folder + "/outside"), "kept");
     EXPECT_TRUE(fs::is_symlink(folder + "/checks/link-nowhere")) << "the link that leads nowhere was replaced";
     EXPECT_EQ(own_names_in(folder + "/checks"), std::vector<std::string>{}) << "work files of name_remove were left";
+    // Links whose targets differ from them only in case went as links; the files stayed.
+    EXPECT_EQ(file_read(checks + "/LOWER"), "kept");
+    EXPECT_EQ(file_read(checks + "/Cased/x"), "kept");
+    for (const char* gone : {"/lower", "/cased/x", "/Asked", "/Linked"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(checks + gone))) << gone << " stayed";
+    EXPECT_EQ(names_in(long_folder), std::vector<std::string>{}) << "names longer than MAX_PATH stayed";
 
     // Nor does gzip.exe write its output where a link that leads nowhere stands: the
     // input stays as it was.
@@ -881,7 +900,12 @@ TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALin
     small_disk inodes(folder + "/no-inodes", "size=1m,nr_inodes=32");
     ASSERT_TRUE(inodes.mounted());
     ASSERT_TRUE(file_write(inodes.folder + "/plain", "kept"));
+    ASSERT_TRUE(file_write(inodes.folder + "/read-only", "kept"));
+    ASSERT_EQ(chmod((inodes.folder + "/read-only").c_str(), 0444), 0);
+    ASSERT_TRUE(file_write(folder + "/outside-read-only", "kept"));
+    ASSERT_EQ(chmod((folder + "/outside-read-only").c_str(), 0444), 0);
     ASSERT_TRUE(nonregular_files::link(inodes.folder + "/link", folder + "/outside"));
+    ASSERT_TRUE(nonregular_files::link(inodes.folder + "/link-read-only", folder + "/outside-read-only"));
     ASSERT_GT(inodes.fill_inodes(), 0);
     EXPECT_EQ(program_run("/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" \"$2\" no-inodes", inodes.folder,
                                       run.wine64, run.files_probe},
@@ -890,7 +914,20 @@ TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALin
         << output;
     EXPECT_EQ(output.find("FAIL"), std::string::npos) << output;
     EXPECT_TRUE(fs::is_symlink(inodes.folder + "/link"));
+    EXPECT_TRUE(fs::is_symlink(inodes.folder + "/link-read-only"));
     EXPECT_EQ(file_read(folder + "/outside"), "kept");
+    EXPECT_EQ(file_read(folder + "/outside-read-only"), "kept");
+    struct stat info;
+    ASSERT_EQ(stat((folder + "/outside-read-only").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0222, 0u) << "the file a link leads to became writable";
+}
+
+// program_exit flushes every stream before the end: text written without a line end
+// into a pipe reaches the reader (under Wine the runtime's _cexit flushes nothing).
+TEST_F(Win32Program, TheEndThroughProgramExitFlushesTextWithoutALineEnd) {
+    std::string output;
+    EXPECT_EQ(program_run(run.wine64, {run.files_probe, "end-unflushed"}, &output), 0) << output;
+    EXPECT_NE(output.find("the last words, without a line end"), std::string::npos) << output;
 }
 
 // A .pak that is a link to a model outside the data tree, raw or gzip, loads, and the
@@ -1146,6 +1183,132 @@ TEST_F(Win32Program, LinkedLogAndRequestFilesGoAsLinksAndANewRequestIsAnswered) 
     fs::remove(bin + "/engine.in");
 }
 
+// A run folder "run" beside a folder "RUN": ostavin.log and engine.in in run/ are links
+// to the files of the same names in RUN/, paths that differ from the links' own only
+// in the letters' case. The program removes both as links, at the start, after the
+// request and at the end; the files in RUN/ keep every byte.
+TEST_F(Win32Program, LinksToNamesThatDifferOnlyInCaseGoAsLinks) {
+    const std::string folder = run.tree->path("run");
+    const std::string other = run.tree->path("RUN");
+    fs::create_directories(folder);
+    fs::create_directories(other);
+    const std::string log_text = "a log of another program\n";
+    const std::string request = "DB\r\n0\r\n0\r\n0\r\n3\r\n0\r\n4\r\n";
+    ASSERT_TRUE(file_write(other + "/ostavin.log", log_text));
+    ASSERT_TRUE(nonregular_files::link(folder + "/ostavin.log", "../RUN/ostavin.log"));
+
+    engine_process engine;
+    ASSERT_TRUE(win32_start(engine, run.wine_dir + "/mci-trace-case.txt", folder));
+    ASSERT_TRUE(engine.wait_until([] { return window_lit_share(engine_window_title) > 0.1; }, "a lit screen"))
+        << engine.output;
+    EXPECT_FALSE(fs::is_symlink(folder + "/ostavin.log")) << "the log link stayed";
+    EXPECT_EQ(file_read(other + "/ostavin.log"), log_text);
+
+    ASSERT_TRUE(file_write(other + "/engine.in", request));
+    ASSERT_TRUE(nonregular_files::link(folder + "/engine.in", "../RUN/engine.in"));
+    ASSERT_TRUE(engine.wait_until(
+        [&] {
+            return file_read(folder + "/engine.out") == "5.000000\n" &&
+                   (!fs::is_symlink(folder + "/engine.in") || !fs::exists(other + "/engine.in"));
+        },
+        "the linked request taken"))
+        << engine.output;
+    EXPECT_FALSE(fs::is_symlink(folder + "/engine.in")) << "the request link stayed";
+    EXPECT_TRUE(file_read(other + "/engine.in") == request) << "the request in RUN/ was deleted";
+
+    fs::remove(folder + "/ostavin.log");
+    ASSERT_TRUE(nonregular_files::link(folder + "/ostavin.log", "../RUN/ostavin.log"));
+    EXPECT_EQ(program_end_by_la(engine, folder, "\r\n"), 0) << "the program's end: " << engine.ending;
+    closing_lines_once(engine.output);
+    EXPECT_FALSE(fs::is_symlink(folder + "/ostavin.log")) << "the log link stayed";
+    EXPECT_EQ(file_read(other + "/ostavin.log"), log_text);
+    fs::remove(folder + "/engine.in");
+}
+
+namespace {
+
+// The Windows form of a path of this machine: Z: and the path with backslashes.
+std::string windows_path(const std::string& path) {
+    std::string out = "Z:" + path;
+    std::replace(out.begin(), out.end(), '/', '\\');
+    return out;
+}
+
+// The number of the Windows process that wrote the first MCI line of a trace made with
+// Wine's +pid ("0104:0108:trace:mci:..."): the program's, since its gzip.exe plays no
+// music. 0 when there is none yet.
+unsigned long program_number_in(const std::string& trace) {
+    const size_t at = trace.find(":trace:mci:");
+    if (at == std::string::npos) return 0;
+    const size_t line = trace.rfind('\n', at);
+    const size_t start = line == std::string::npos ? 0 : line + 1;
+    return std::strtoul(trace.substr(start, trace.find(':', start) - start).c_str(), nullptr, 16);
+}
+
+}  // namespace
+
+// gzip .paks named in full (Z:\...) with names whose work files beside them (NAME.~PID
+// and NAME.~PID.gz, the program's number learnt from Wine's trace) reach MAX_PATH: the
+// longer work name is 259, 260 or 261 characters long (a name of 253 with a number of
+// two digits gives 260). Up to 260 the model loads (Wine's ANSI calls take names up to
+// that length); none of the work files is left, neither after the load nor after LA,
+// which also deletes the expanded models. A link that leads nowhere standing at the
+// work name of a raw .pak (NAME.~PID.gz) is no file of the program's: gzip.exe refuses
+// to write there, and the clean-up after it leaves the link, and the .pak, as they were.
+TEST_F(Win32Program, PakWorkFilesGoWhateverTheNamesLengthAndALinkAtAWorkNameStays) {
+    const std::string model = file_read(run.tree->path("DATA/glm/meteor.glm"));
+    ASSERT_FALSE(model.empty());
+    const std::string packed = gzip_through(model, "-9n");
+    const std::string folder = run.wine_dir + "/long-paks/" + std::string(150, 'p');
+    fs::create_directories(folder);
+    const std::string trace_path = run.wine_dir + "/mci-trace-long.txt";
+
+    engine_process engine;
+    ASSERT_TRUE(win32_start(engine, trace_path, "", "-all,+pid,+mci"));
+    ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
+    for (const char* request : {"BA\r\nmeteor.glm\r\n780\r\n", "MA\r\n780\r\n3\r\n0\r\n3\r\n"})
+        ASSERT_TRUE(request_send(engine, request)) << request;
+    unsigned long number = 0;
+    ASSERT_TRUE(engine.wait_until([&] { return (number = program_number_in(file_read(trace_path))) != 0; },
+                                  "an MCI line with the program's number in the trace"))
+        << engine.output;
+    const size_t suffix = (".~" + std::to_string(number) + ".gz").size();
+
+    int slot = 781;
+    std::vector<std::string> expanded;
+    for (const size_t work_length : {259, 260, 261}) {
+        SCOPED_TRACE("a work name of " + std::to_string(work_length) + " characters");
+        const std::string base = windows_path(folder) + "\\";
+        ASSERT_LT(base.size() + suffix + 5, work_length);
+        const std::string stem = std::string(work_length - suffix - base.size() - 4, 'm') + ".glm";
+        ASSERT_TRUE(file_write(folder + "/" + stem + ".pak", packed));
+        const std::string s = std::to_string(slot++);
+        ASSERT_TRUE(request_send(engine, "BA\r\n" + base + stem + "\r\n" + s + "\r\n")) << engine.output;
+        ASSERT_TRUE(request_send(engine, "MA\r\n" + s + "\r\n3\r\n0\r\n3\r\n"));
+        const std::string touching = answer_of(engine, "TA\r\n780\r\n" + s + "\r\n");
+        if (work_length <= 260) {
+            EXPECT_EQ(touching, "1\n") << "the model did not load";
+        }
+        EXPECT_EQ(own_names_in(folder), std::vector<std::string>{});
+        EXPECT_TRUE(file_read(folder + "/" + stem + ".pak") == packed) << "the .pak changed";
+        expanded.push_back(stem);
+    }
+
+    const std::string link = "stray.glm.~" + std::to_string(number) + ".gz";
+    ASSERT_TRUE(file_write(folder + "/stray.glm.pak", model));
+    ASSERT_TRUE(nonregular_files::link(folder + "/" + link, folder + "/missing"));
+    ASSERT_TRUE(request_send(engine, "BA\r\n" + windows_path(folder) + "\\stray.glm\r\n790\r\n"))
+        << engine.output;
+    EXPECT_TRUE(fs::is_symlink(folder + "/" + link)) << "the link at the work name was removed";
+    EXPECT_TRUE(file_read(folder + "/stray.glm.pak") == model) << "the .pak changed";
+
+    la_ends_the_program(engine);
+    EXPECT_EQ(own_names_in(folder), std::vector<std::string>{link});
+    for (const std::string& stem : expanded)
+        EXPECT_FALSE(fs::exists(folder + "/" + stem)) << stem.size() << " characters: the expanded model was left";
+    fs::remove(folder + "/" + link);
+}
+
 // engine.in that is no request file: a link to the kernel log (where this test may open
 // it; a read of it waits for the next kernel message) or a pipe with a writer that never
 // writes. The program reads it as a data file, so it never waits in a read: it goes on
@@ -1309,8 +1472,8 @@ TEST_F(Win32Program, AnAnswerIntoAFullDiskLeavesNoAnswerFile) {
 // a folder on a small disk whose inodes the test takes, but for the two an expansion
 // needs at a time, and loads a gzip and a raw .pak from there. Each request is renamed
 // onto engine.in, which takes no inode, and each answer rewrites engine.out. gzip.exe
-// removes its input, the program its work files, engine.in after each request, and the
-// expanded models after LA, none of which takes a new file.
+// removes its input, the program its work files, engine.in after each request (a
+// read-only one too), and the expanded models after LA, none of which takes a new file.
 TEST_F(Win32Program, WithoutAFreeInodeTheProgramsOwnFilesAndTheRequestStillGo) {
     small_disk disk(run.tree->path("small-inodes"), "size=4m,nr_inodes=64");
     if (!disk.mounted()) GTEST_SKIP() << "no small file system can be mounted here (needs root)";
@@ -1344,6 +1507,8 @@ TEST_F(Win32Program, WithoutAFreeInodeTheProgramsOwnFilesAndTheRequestStillGo) {
     int made = 0;
     for (size_t k = 0; k < std::size(requests); ++k)
         ASSERT_TRUE(file_write(disk.folder + "/request-" + std::to_string(k), requests[k].text));
+    ASSERT_TRUE(file_write(disk.folder + "/request-read-only", "DB\r\n0\r\n0\r\n0\r\n3\r\n0\r\n4\r\n"));
+    ASSERT_EQ(chmod((disk.folder + "/request-read-only").c_str(), 0444), 0);
     ASSERT_TRUE(file_write(disk.folder + "/request-la", "LA\r\n"));
     made = disk.fill_inodes();
     ASSERT_GT(made, 0);
@@ -1359,6 +1524,16 @@ TEST_F(Win32Program, WithoutAFreeInodeTheProgramsOwnFilesAndTheRequestStillGo) {
         EXPECT_EQ(own_names_in(disk.folder), std::vector<std::string>{});
     }
     EXPECT_TRUE(file_read(disk.folder + "/raw.glm.pak").compare(0, 2, "\x1f\x8b") == 0) << "the raw .pak was not packed";
+    {
+        SCOPED_TRACE("a read-only request, every inode taken");
+        // The inodes the requests and the expansions freed are taken again; the answer
+        // rewrites engine.out, which takes none.
+        for (int taken = 1; file_write(disk.folder + "/taken-" + std::to_string(taken), ""); ++taken) {
+        }
+        fs::rename(disk.folder + "/request-read-only", request);
+        ASSERT_TRUE(engine.wait_for_file_gone(request)) << "engine.in stayed\n" << output_last_lines(engine.output, 12);
+        EXPECT_EQ(file_read(disk.folder + "/engine.out"), "5.000000\n");
+    }
     fs::rename(disk.folder + "/request-la", request);
     EXPECT_EQ(engine.wait_exit(), 0);
     closing_lines_once(engine.output);
@@ -1371,7 +1546,8 @@ TEST_F(Win32Program, WithoutAFreeInodeTheProgramsOwnFilesAndTheRequestStillGo) {
 // and gzip's message, keep the input byte for byte and leave no output. Wine's C runtime
 // reports a flush at the close that meets the full disk as a success, so the room is the
 // pages the output takes (learnt from a run with room) less 1 to 3: one page short, that
-// last flush is the only write that finds the disk full.
+// last flush is the only write that finds the disk full. With -c into a file there the
+// same: status 1 and gzip's message for standard output.
 TEST_F(Win32Program, GzipExeOnANearlyFullDiskFailsAndKeepsItsInput) {
     const std::string folder = run.wine_dir + "/gzip-full";
     fs::create_directories(folder);
@@ -1405,8 +1581,114 @@ TEST_F(Win32Program, GzipExeOnANearlyFullDiskFailsAndKeepsItsInput) {
             EXPECT_EQ(names_sorted(disk.folder), (std::vector<std::string>{"filler", input}));
             ASSERT_TRUE(disk.make_room());
         }
+        // -c into a file on the disk: the flush of what standard output still holds is
+        // the write that fails, and it is named as gzip names it.
+        for (uint64_t short_by = 1; short_by <= 3; ++short_by) {
+            SCOPED_TRACE(std::string(option) + " -c, pages short: " + std::to_string(short_by));
+            ASSERT_TRUE(disk.leave_pages_free(needed - short_by));
+            EXPECT_EQ(program_run("/bin/sh",
+                                  {"-c", "cd \"$0\" && exec \"$1\" \"$2\" \"$3\" -c \"$4\" 2>&1 >\"$5\"",
+                                   disk.folder, run.wine64, run.gzip_exe, option, input, "out"},
+                                  &said),
+                      1)
+                << said;
+            EXPECT_NE(said.find("gzip: stdout: No space left on device"), std::string::npos) << said;
+            EXPECT_TRUE(file_read(disk.folder + "/" + input) == bytes) << "the input changed";
+            ASSERT_TRUE(fs::remove(disk.folder + "/out"));
+            ASSERT_TRUE(disk.make_room());
+        }
         ASSERT_TRUE(fs::remove(disk.folder + "/" + input));
     }
+}
+
+namespace {
+
+// Our gzip.exe in `folder` with `words`, its messages in `said`; the exit status.
+int gzip_exe_in(const std::string& folder, const std::vector<std::string>& words, std::string* said) {
+    std::vector<std::string> all = {"-c", "cd \"$0\" && exec \"$@\" 2>&1", folder, run.wine64, run.gzip_exe};
+    all.insert(all.end(), words.begin(), words.end());
+    return program_run("/bin/sh", all, said);
+}
+
+bool packed_name(const std::string& name) { return name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0; }
+
+}  // namespace
+
+// Our gzip.exe removes its input, and with -f an output that stands, as a name. A link
+// whose target's path differs from its own only in the letters' case goes as a link and
+// the file it leads to keeps every byte, in a folder D beside d and in one folder; an
+// input whose full name (Z: and the path) is MAX_PATH characters or longer goes too.
+// An input that cannot go (a link on a disk without a free inode, which its removal
+// needs) is a warning as gzip has it: status 2 and the reason, the output whole and the
+// input and the file it leads to as they were.
+TEST_F(Win32Program, GzipExeRemovesItsInputAsANameWhateverItsCaseOrLength) {
+    const std::string folder = run.wine_dir + "/gzip-names";
+    fs::create_directories(folder + "/D");
+    fs::create_directories(folder + "/d");
+    const std::string text = "a user's file\n", packed = gzip_through(text, "-9n");
+    ASSERT_FALSE(packed.empty());
+    const struct {
+        const char* name;
+        std::vector<std::string> words;
+        const char* link;    // in d, leading to `target`
+        const char* target;  // the user's file, beside d or in it
+        const char* made;    // gzip's output in d
+        const char* input;   // a plain input in d, when the link is the output's name
+    } rounds[] = {
+        {"the input links into D", {"x"}, "x", "../D/x", "x.gz", nullptr},
+        {"-d, the input links into D", {"-d", "y.gz"}, "y.gz", "../D/y.gz", "y", nullptr},
+        {"-f, the output's name links into D", {"-f", "z"}, "z.gz", "../D/z.gz", "z.gz", "z"},
+        {"the input links to X beside it", {"w"}, "w", "W", "w.gz", nullptr},
+    };
+    for (const auto& r : rounds) {
+        SCOPED_TRACE(r.name);
+        const std::string target = folder + "/d/" + r.target;
+        const std::string target_bytes = r.words[0] == "-d" ? packed : text;
+        ASSERT_TRUE(file_write(target, target_bytes));
+        ASSERT_TRUE(nonregular_files::link(folder + "/d/" + r.link, r.target));
+        if (r.input) ASSERT_TRUE(file_write(folder + "/d/" + r.input, text));
+        std::string said;
+        EXPECT_EQ(gzip_exe_in(folder + "/d", r.words, &said), 0) << said;
+        EXPECT_TRUE(file_read(target) == target_bytes) << "the file the link leads to changed or went";
+        if (!r.input) EXPECT_FALSE(fs::exists(fs::symlink_status(folder + "/d/" + r.link))) << "the link stayed";
+        const std::string made = file_read(folder + "/d/" + r.made);
+        EXPECT_TRUE((packed_name(r.made) ? gzip_through(made, "-dc") : made) == text) << "no whole output";
+        EXPECT_FALSE(fs::is_symlink(folder + "/d/" + r.made));
+    }
+
+    // Inputs whose full names are 260, 261, 270 and 280 characters long: a folder of
+    // 200 characters, and a name that makes up the rest.
+    const std::string deep = folder + "/" + std::string(200, 'f');
+    fs::create_directories(deep);
+    for (const size_t length : {260, 261, 270, 280}) {
+        SCOPED_TRACE("a full name of " + std::to_string(length) + " characters");
+        const size_t windows_prefix = 2;  // "Z:"
+        const size_t base = windows_prefix + deep.size() + 1;
+        ASSERT_LT(base + 4, length);
+        const std::string input = std::string(length - base - 3, 'n') + ".gz";
+        ASSERT_TRUE(file_write(deep + "/" + input, packed));
+        std::string said;
+        EXPECT_EQ(gzip_exe_in(deep, {"-d", input}, &said), 0) << said;
+        EXPECT_EQ(file_read(deep + "/" + input.substr(0, input.size() - 3)), text);
+        EXPECT_FALSE(fs::exists(deep + "/" + input)) << "the input stayed";
+        EXPECT_EQ(names_in(deep).size(), 1u);
+        fs::remove(deep + "/" + input.substr(0, input.size() - 3));
+    }
+
+    small_disk inodes(folder + "/no-inodes", "size=1m,nr_inodes=32");
+    if (!inodes.mounted()) GTEST_SKIP() << "no small file system can be mounted here (needs root)";
+    ASSERT_TRUE(file_write(folder + "/outside.gz", packed));
+    ASSERT_TRUE(nonregular_files::link(inodes.folder + "/y.gz", folder + "/outside.gz"));
+    const int made = inodes.fill_inodes();
+    ASSERT_GT(made, 0);
+    ASSERT_TRUE(inodes.free_inodes(made, 1));  // the output's
+    std::string said;
+    EXPECT_EQ(gzip_exe_in(inodes.folder, {"-d", "y.gz"}, &said), 2) << said;
+    EXPECT_NE(said.find("gzip: y.gz: No space left on device"), std::string::npos) << said;
+    EXPECT_EQ(file_read(inodes.folder + "/y"), text);
+    EXPECT_TRUE(fs::is_symlink(inodes.folder + "/y.gz"));
+    EXPECT_TRUE(file_read(folder + "/outside.gz") == packed);
+    EXPECT_EQ(own_names_in(inodes.folder), std::vector<std::string>{});
 }
 
 namespace {

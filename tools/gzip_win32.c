@@ -15,7 +15,9 @@
  * link under it points to. An input is read no further than the length it had when it
  * was opened, and only a regular file is read at all: a kernel file that reports no
  * length reads as empty, and one that never ends cannot fill the disk.
- * Exit status: 0 done, 1 an error, 2 a warning only (a name skipped), as gzip. */
+ * Exit status: 0 done, 1 an error, 2 a warning only (a name skipped, or an input that
+ * did not go once its output was whole: the output stays, and so does the input), as
+ * gzip. */
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -50,13 +52,45 @@ static const char* program_name = "gzip";
 static void complain(const char* name, const char* what) { fprintf(stderr, "%s: %s: %s\n", program_name, name, what); }
 
 /* Deletes the name `path`, never the file a link under it points to (under wine,
- * deleting a link deletes its target; see name_remove_win32.h). */
-static void name_remove(const char* path) {
+ * deleting a link deletes its target; see name_remove_win32.h). 1 when it went; 0 with
+ * the reason in errno. */
+static int name_remove(const char* path) {
 #ifdef _WIN32
-    win32_name_remove(path);
+    if (win32_name_remove(path)) return 1;
+    switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        errno = ENOENT;
+        break;
+    case ERROR_FILENAME_EXCED_RANGE:
+        errno = ENAMETOOLONG;
+        break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        errno = ENOSPC;
+        break;
+    case ERROR_WRITE_PROTECT:
+        errno = EROFS;
+        break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+        errno = ENOMEM;
+        break;
+    default:
+        errno = EACCES;
+        break;
+    }
+    return 0;
 #else
-    unlink(path);
+    return unlink(path) == 0;
 #endif
+}
+
+/* Deletes the input once its output is whole. An input that does not go is a warning,
+ * as gzip has it: the output stays, and so does the input, which the caller sees. */
+static int input_remove(const char* path) {
+    if (name_remove(path)) return status_ok;
+    complain(path, strerror(errno));
+    return status_warning;
 }
 
 static int file_exists(const char* path) {
@@ -169,12 +203,14 @@ static int output_write(struct output* out, const void* bytes, size_t count) {
     return 0;
 }
 
-/* Opens the output: standard output, or a new file that must not exist unless -f. */
+/* Opens the output: standard output (named "stdout" in messages, as gzip names it), or
+ * a new file that must not exist unless -f. */
 static int output_open(struct output* out, const char* path, const struct options* o, int* status) {
     out->file = NULL;
     out->path = path;
     out->written = 0;
     if (o->to_stdout) {
+        out->path = "stdout";
 #ifdef _WIN32
         _setmode(_fileno(stdout), _O_BINARY);
 #endif
@@ -210,7 +246,14 @@ static long long output_size_on_disk(const struct output* out) {
  * success (wine's fclose does), which leaves the file short. One that is not whole (ok
  * 0, or any of those checks fails) is deleted again. */
 static int output_close(struct output* out, const struct options* o, int ok) {
-    if (o->to_stdout) return fflush(stdout) == 0 && ok;
+    if (o->to_stdout) {
+        errno = 0;
+        if (ok && fflush(stdout) != 0) {
+            write_complain(out, errno);
+            ok = 0;
+        }
+        return ok;
+    }
     if (ok) {
         errno = 0;
         if (fflush(out->file) != 0) {
@@ -362,8 +405,7 @@ static int compress_one(const char* name, const struct options* o) {
     ok = output_close(&out, o, ok);
     free(target);
     if (!ok) return status_error;
-    if (!o->keep && !o->to_stdout) name_remove(name);
-    return status_ok;
+    return !o->keep && !o->to_stdout ? input_remove(name) : status_ok;
 }
 
 static int decompress_one(const char* name, const struct options* o) {
@@ -403,8 +445,8 @@ static int decompress_one(const char* name, const struct options* o) {
         fclose(in.file);
         in.file = NULL;
         if (output_close(&out, o, result != 0)) {
-            if (!o->keep && !o->to_stdout) name_remove(source);
             status = result < 0 ? status_warning : status_ok;
+            if (!o->keep && !o->to_stdout && input_remove(source) != status_ok) status = status_warning;
         } else {
             status = status_error;
         }

@@ -5,12 +5,18 @@
 //                            symbolic links "link", "link-removed", "link-renamed",
 //                            "link-stamped", "link-copied" and "link-held" to
 //                            ..\outside, a file outside that also holds "kept", and
-//                            "link-nowhere", a link to a file that does not exist
+//                            "link-nowhere", a link to a file that does not exist, and
+//                            the names of case_and_length_checks
 //   files-probe.exe full     in a folder on a disk with no room left (it copies itself
 //                            there)
 //   files-probe.exe no-inodes
 //                            in a folder on a disk without a free inode, holding the
-//                            file "plain" and the link "link" to ..\outside
+//                            files "plain" and "read-only" (read-only), the link
+//                            "link" to ..\outside and "link-read-only" to the
+//                            read-only ..\outside-read-only
+//   files-probe.exe end-unflushed
+//                            writes a text without a line end and ends through
+//                            program_exit
 // Built into the Windows build beside the program (files-probe.exe).
 #include <direct.h>
 #include <windows.h>
@@ -18,8 +24,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/files.h"
+#include "platform/win32/name_remove_win32.h"
 
 namespace {
 
@@ -53,6 +61,51 @@ bool own_file_write(const char* name, const char* text) {
 }
 
 const char* const outside = "..\\outside";
+
+// The fresh-name source of the removal while names collide: the first `colliding_names`
+// attempts give 0, 1, 2 ..., names the probe has taken beforehand; the next are free.
+constexpr unsigned colliding_names = 8;
+unsigned long colliding_source(unsigned attempt) { return attempt < colliding_names ? attempt : 0x10000u + attempt; }
+
+// The folder the test made under checks\ whose files' full names run past MAX_PATH:
+// "long\" and a name of 230 'b's.
+std::string long_folder() { return "long\\" + std::string(230, 'b'); }
+
+// Names that differ from another only in their letters' case, and names longer than
+// MAX_PATH. The test made: "LOWER" (a file holding "kept") and the link "lower" to it;
+// "Cased\x" (holding "kept") and "cased\x", a link to ..\Cased\x; "Asked" (a file);
+// "Linked", a link to ..\outside; and in long_folder() "plain", "read-only" (read-only)
+// and "link" to the file outside. A link goes as a link whatever the case of the path it
+// leads to, and the file there keeps its bytes; a name asked in other letters' case
+// than the disk's still goes; a name of any length goes.
+void case_and_length_checks() {
+    bool ok = name_remove("lower") == 1 && contents("LOWER") == "kept";
+    check("a link to a name that differs only in case goes, its file kept", ok,
+          "LOWER now \"" + contents("LOWER") + "\"");
+    ok = name_remove("cased\\x") == 1 && contents("Cased\\x") == "kept";
+    check("a link into a folder that differs only in case goes, its file kept", ok,
+          "Cased\\x now \"" + contents("Cased\\x") + "\"");
+    // Under Wine a name asked in other case finds the disk's name: after the removal
+    // nothing is found under either.
+    ok = name_remove("ASKED") == 1 && !name_present("Asked") && name_remove("LINKED") == 1 &&
+         !name_present("Linked") && contents(outside) == "kept";
+    check("names asked in other letters' case go, a link as a link", ok, "outside now \"" + contents(outside) + "\"");
+
+    const std::string folder = long_folder();
+    char full[MAX_PATH * 2];
+    const DWORD length = GetCurrentDirectoryA(sizeof full, full);
+    const bool long_enough = length > 0 && length + 1 + folder.size() + 1 + strlen("link") >= MAX_PATH;
+    check("the long folder's names are longer than MAX_PATH", long_enough,
+          std::to_string(length + 1 + folder.size() + 1 + strlen("link")));
+    for (const char* name : {"plain", "read-only", "link"}) {
+        const std::string path = folder + "\\" + name;
+        ok = name_remove(path.c_str()) == 1 && !name_present(path.c_str()) && contents(outside) == "kept";
+        check((std::string("a name longer than MAX_PATH removed: ") + name).c_str(), ok,
+              "outside now \"" + contents(outside) + "\"");
+    }
+    // A link that leads nowhere is no name to remove: it stays.
+    check("a link that leads nowhere is not removed", name_remove("link-nowhere") == 0);
+}
 
 // Removal by the name and renames that take no name: what stands under a name, and the
 // file a link there leads to, stay unless the call is about that very file. Each result
@@ -119,23 +172,41 @@ void names_checks() {
     if (over_nowhere) fclose(over_nowhere);
     check("own file not made over a link that leads nowhere", !over_nowhere);
 
-    // The names a removal of an earlier form made its fresh file under are taken by
-    // another program: removals go on all the same, and what stands there stays.
-    const std::string held = ".~" + std::to_string(GetCurrentProcessId()) + ".del";
-    ok = own_file_write("held", "mine") && own_file_write(("held" + held).c_str(), "another's") &&
-         own_file_write(("link-held" + held).c_str(), "another's") && name_remove("held") == 1 &&
-         !name_present("held") && name_remove("link-held") == 1 && !name_present("link-held");
-    check("names removed while another program holds names beside them", ok,
+    // A link goes under a fresh file of a new name, passing over names another program
+    // has: here the first eight names the removal makes are taken, one of them held
+    // open, and a name asked in other letters' case than the disk's goes the same way.
+    // The removals go on all the same, and what stands under those names stays.
+    win32_name_remove_fresh_source_set(colliding_source);
+    std::vector<std::string> planted;
+    for (const char* removed : {"link-held", "held"}) {
+        for (unsigned attempt = 0; attempt < colliding_names; ++attempt) {
+            char name[96];
+            snprintf(name, sizeof name, "%s.~%lu-%08x.del", removed, static_cast<unsigned long>(GetCurrentProcessId()),
+                     attempt);
+            planted.push_back(name);
+        }
+    }
+    ok = own_file_write("held", "mine");
+    for (const std::string& name : planted) ok = own_file_write(name.c_str(), "another's") && ok;
+    const HANDLE holder = CreateFileA(planted[3].c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ok = ok && holder != INVALID_HANDLE_VALUE && name_remove("link-held") == 1 && !name_present("link-held") &&
+         name_remove("HELD") == 1 && !name_present("held");
+    if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+    win32_name_remove_fresh_source_set(nullptr);
+    check("names removed while another program has the fresh names the removal tries first", ok,
           "held \"" + contents("held") + "\", link-held \"" + contents("link-held") + "\"");
-    check("the names held beside them stay",
-          contents(("held" + held).c_str()) == "another's" && contents(("link-held" + held).c_str()) == "another's" &&
-              contents(outside) == "kept");
-    name_remove(("held" + held).c_str());
-    name_remove(("link-held" + held).c_str());
-    // A read-only file refuses a delete through a handle; its name goes all the same.
+    bool planted_kept = contents(outside) == "kept";
+    for (const std::string& name : planted) planted_kept = contents(name.c_str()) == "another's" && planted_kept;
+    check("the names another program has stay", planted_kept);
+    for (const std::string& name : planted) name_remove(name.c_str());
+
+    // A read-only file goes through its handle as any plain file: its attribute is
+    // cleared through that handle.
     ok = own_file_write("read-only", "mine") && SetFileAttributesA("read-only", FILE_ATTRIBUTE_READONLY) &&
          name_remove("read-only") == 1 && !name_present("read-only");
     check("a read-only file removed", ok);
+
+    case_and_length_checks();
 
     ok = file_copy("kept", "copy") == 1;
     check("a copy onto a free name", ok && contents("copy") == "kept");
@@ -201,14 +272,27 @@ void full(const char* program) {
                                                                   !name_present("copy"));
 }
 
-// On a disk without a free inode, where the test made "plain" and the link "link" to
-// ..\outside beforehand: a plain file is removed all the same, since that takes no new
-// file; a link stays as it is, and the file it leads to too.
+// On a disk without a free inode, where the test made "plain", the read-only file
+// "read-only", the link "link" to ..\outside and the link "link-read-only" to the
+// read-only ..\outside-read-only beforehand: a plain file is removed all the same, a
+// read-only one too, since that takes no new file; a link stays as it is, and the file
+// it leads to too, its attribute included.
 void no_inodes() {
-    // The link first: the plain file's removal frees an inode.
+    // The links first: the plain file's removal frees an inode.
     check("a link kept on a disk without a free inode",
           name_remove("link") == 0 && contents("link") == "kept" && contents(outside) == "kept");
+    check("a link to a read-only file kept on a disk without a free inode",
+          name_remove("link-read-only") == 0 && contents("link-read-only") == "kept" &&
+              (GetFileAttributesA("..\\outside-read-only") & FILE_ATTRIBUTE_READONLY) != 0);
+    check("a read-only file removed on a disk without a free inode",
+          name_remove("read-only") == 1 && !name_present("read-only"));
     check("a plain file removed on a disk without a free inode", name_remove("plain") == 1 && !name_present("plain"));
+}
+
+// Text without a line end, then the program's end: it reaches the pipe of the test.
+[[noreturn]] void end_unflushed() {
+    printf("the last words, without a line end");
+    program_exit(0);
 }
 
 }  // namespace
@@ -221,7 +305,9 @@ int main(int argc, char** argv) {
         full(argv[0]);
     else if (strcmp(what, "no-inodes") == 0)
         no_inodes();
+    else if (strcmp(what, "end-unflushed") == 0)
+        end_unflushed();
     else
-        check("usage: files-probe.exe checks|full|no-inodes", false);
+        check("usage: files-probe.exe checks|full|no-inodes|end-unflushed", false);
     return failures;
 }
