@@ -302,8 +302,11 @@ int own_file_permissions_take(const char* own, const char* source) {
     // Through a descriptor of `own` itself: a link put under its name is not followed.
     const int fd = open(own, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return 0;
+    // Permissions that are already the same are not set again: a file system that keeps
+    // none of its own (FAT through FUSE gives every file one mode) refuses the change.
     struct stat to;
-    const bool taken = fstat(fd, &to) == 0 && S_ISREG(to.st_mode) && fchmod(fd, from.st_mode & 0777) == 0;
+    const bool taken = fstat(fd, &to) == 0 && S_ISREG(to.st_mode) &&
+                       ((to.st_mode & 0777) == (from.st_mode & 0777) || fchmod(fd, from.st_mode & 0777) == 0);
     close(fd);
     return taken ? 1 : 0;
 }
@@ -313,9 +316,15 @@ int own_file_rename_new(const char* own, const char* target) {
     if (renameat2(AT_FDCWD, own, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return 1;
     if (errno != EINVAL && errno != ENOSYS) return 0;
     // A file system without the flag: a hard link is made only where nothing stands.
-    if (link(own, target) != 0) return 0;
-    name_remove(own);
-    return 1;
+    if (link(own, target) == 0) {
+        name_remove(own);
+        return 1;
+    }
+    // A file system that makes no hard link either (FAT, also through FUSE): the name is
+    // looked at, a link included, and then renamed onto while it is free. A name that
+    // stands (EEXIST) or any other refusal ends here.
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return 0;
+    return !name_present(target) && rename(own, target) == 0 ? 1 : 0;
 }
 
 int name_remove(const char* path) { return path && path[0] && unlink(path) == 0 ? 1 : 0; }

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "fat_disk_fixture.h"
 #include "nonregular_file_fixtures.h"
 #include "small_disk_fixture.h"
 #include "support/test_support.h"
@@ -1438,6 +1439,54 @@ TEST_F(Win32Program, RawPaksStayReadOnlyAndNearlyFullDisksLeaveEveryPakWhole) {
         std::printf("no small file system can be mounted here (needs root): no nearly full disk\n");
     }
     la_ends_the_program(engine);
+}
+
+// On a FAT disk (mounted through FUSE on DATA\glm\fat), which makes no hard link, the
+// rename onto a free name (files-probe.exe) still never replaces a name that stands,
+// and the program loads a raw and a gzip .pak there as on any disk: the raw one packed
+// in place, the gzip one as it was, and none of the program's work files left beside
+// them.
+TEST_F(Win32Program, PaksOnAFatDiskLoadAndLeaveNoWorkFiles) {
+    const std::string glm = run.tree->path("DATA/glm");
+    fat_disk disk(glm + "/fat");
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    ASSERT_TRUE(file_write(disk.folder + "/kept", "kept"));
+    std::string output;
+    EXPECT_EQ(program_run("/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" \"$2\" fat", disk.folder, run.wine64,
+                                      run.files_probe},
+                          &output),
+              0)
+        << output;
+    EXPECT_EQ(output.find("FAIL"), std::string::npos) << output;
+    EXPECT_NE(output.find("ok own file not renamed onto the name an earlier rename took on FAT"), std::string::npos)
+        << "the probe did not run to its end\n" << output;
+    for (const std::string& name : names_in(disk.folder)) fs::remove(disk.folder + "/" + name);
+
+    const std::string far = far_model();
+    const std::string packed = gzip_through(far, "-9n");
+    ASSERT_FALSE(packed.empty());
+    ASSERT_TRUE(file_write(disk.folder + "/r.glm.pak", far));
+    ASSERT_TRUE(file_write(disk.folder + "/g.glm.pak", packed));
+    engine_process engine;
+    ASSERT_TRUE(win32_start(engine, run.wine_dir + "/mci-trace-fat-paks.txt"));
+    ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
+    for (const char* slot : {"780", "781", "782"}) {
+        ASSERT_TRUE(request_send(engine, "BA\r\nmeteor.glm\r\n" + std::string(slot) + "\r\n"));
+        ASSERT_TRUE(request_send(engine, "MA\r\n" + std::string(slot) + "\r\n3\r\n0\r\n3\r\n"));
+    }
+    for (const auto& [name, slot] : std::vector<std::pair<std::string, std::string>>{{"r.glm", "781"},
+                                                                                    {"g.glm", "782"}}) {
+        SCOPED_TRACE(name);
+        const std::string touching = "TA\r\n780\r\n" + slot + "\r\n";
+        ASSERT_EQ(answer_of(engine, touching), "1\n");
+        ASSERT_TRUE(request_send(engine, "BA\r\nfat\\" + name + "\r\n" + slot + "\r\n")) << engine.output;
+        EXPECT_EQ(answer_of(engine, touching), "0\n") << "the .pak on the FAT disk did not load";
+        EXPECT_EQ(own_names_in(disk.folder), std::vector<std::string>{});
+    }
+    la_ends_the_program(engine);
+    EXPECT_TRUE(gzip_through(file_read(disk.folder + "/r.glm.pak"), "-dc") == far) << "the raw .pak was not packed";
+    EXPECT_TRUE(file_read(disk.folder + "/g.glm.pak") == packed) << "the gzip .pak was changed";
+    EXPECT_EQ(names_sorted(disk.folder), (std::vector<std::string>{"g.glm.pak", "r.glm.pak"}));
 }
 
 namespace {
