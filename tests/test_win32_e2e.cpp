@@ -893,6 +893,41 @@ TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALin
     EXPECT_EQ(file_read(folder + "/outside"), "kept");
 }
 
+namespace {
+
+// What the folder holds of `name`'s expansion, for a load that failed: the .pak (still the
+// link, or the packed form that took its place) and every name that starts with `name`,
+// work files included.
+std::string pak_state(const std::string& folder, const std::string& name) {
+    const std::string pak = folder + "/" + name + ".pak";
+    std::string state = name + ".pak: ";
+    if (fs::is_symlink(pak))
+        state += "still the link";
+    else if (!fs::exists(pak))
+        state += "gone";
+    else
+        state += file_read(pak).substr(0, 2) == "\x1F\x8B" ? "a gzip file" : "a raw file";
+    state += "\nnames in the folder:";
+    for (const std::string& present : names_sorted(folder))
+        if (present.compare(0, name.size(), name) == 0) state += " " + present;
+    return state + "\n";
+}
+
+// The lines of Wine's output (the program's standard error) that gzip.exe or Wine wrote
+// to complain: gzip's own ("gzip: NAME: why") and Wine's errors.
+std::string wine_complaints(const std::string& output) {
+    std::string lines = "gzip's and Wine's complaints:\n";
+    for (size_t at = 0; at < output.size();) {
+        const size_t end = std::min(output.find('\n', at), output.size());
+        const std::string line = output.substr(at, end - at);
+        if (line.compare(0, 5, "gzip:") == 0 || line.find(":err:") != std::string::npos) lines += line + "\n";
+        at = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
 // A .pak that is a link to a model outside the data tree, raw or gzip, loads, and the
 // model outside keeps every byte: the program packs and expands copies of its own,
 // since under Wine deleting a link deletes the file it points to. A .pak that is a link
@@ -924,18 +959,22 @@ TEST_F(Win32Program, LinkedPaksLoadAndTheFilesOutsideStayAsTheyWere) {
     engine_process engine;
     ASSERT_TRUE(win32_start(engine, run.wine_dir + "/mci-trace-linked.txt"));
     ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
-    for (const char* request : {"BA\r\nmeteor.glm\r\n740\r\n", "MA\r\n740\r\n3\r\n0\r\n3\r\n"})
+    for (const char* request : {"BA\r\nmeteor.glm\r\n740\r\n", "MA\r\n740\r\n3\r\n0\r\n3\r\n",
+                                "BA\r\nmeteor.glm\r\n743\r\n", "MA\r\n743\r\n3\r\n0\r\n3\r\n"})
         ASSERT_TRUE(request_send(engine, request)) << request;
+    // A failed answer below is then the linked model's own.
+    ASSERT_EQ(answer_of(engine, "TA\r\n740\r\n743\r\n"), "1\n") << "the model of slot 740 did not load";
     // Each into a slot of its own, which touches slot 740 only once it holds a model.
     for (const char* slot : {"741", "742"}) {
         const std::string name = std::string(slot) == "741" ? "kp.glm" : "kg.glm";
         SCOPED_TRACE(name);
         ASSERT_TRUE(request_send(engine, "BA\r\n" + name + "\r\n" + slot + "\r\n"));
         ASSERT_TRUE(request_send(engine, "MA\r\n" + std::string(slot) + "\r\n3\r\n0\r\n3\r\n"));
-        EXPECT_EQ(answer_of(engine, "TA\r\n740\r\n" + std::string(slot) + "\r\n"), "1\n") << "the linked model did not load";
+        EXPECT_EQ(answer_of(engine, "TA\r\n740\r\n" + std::string(slot) + "\r\n"), "1\n")
+            << "the linked model did not load\n"
+            << pak_state(run.tree->path("DATA/glm"), name)
+            << wine_complaints(file_read(run.wine_dir + "/mci-trace-linked.txt"));
     }
-    for (const char* request : {"BA\r\nmeteor.glm\r\n743\r\n", "MA\r\n743\r\n3\r\n0\r\n3\r\n"})
-        ASSERT_TRUE(request_send(engine, request)) << request;
     each_request_changes_nothing(engine, {"BA\r\nkm.glm\r\n743\r\n"}, "TA\r\n740\r\n743\r\n");
     EXPECT_LT(bytes_added(run.tree->path("DATA/glm"), before), 64u * 1024) << "the page map was written into the tree";
     la_ends_the_program(engine);
