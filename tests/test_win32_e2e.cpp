@@ -1528,6 +1528,36 @@ TEST_F(Win32Program, PaksOnAFatDiskLoadAndLeaveNoWorkFiles) {
     EXPECT_EQ(names_sorted(disk.folder), (std::vector<std::string>{"g.glm.pak", "r.glm.pak"}));
 }
 
+// Under Wine on a busy machine the process of a gzip.exe sometimes ends before it has
+// started, and CreateProcess fails (ERROR_INTERNAL_ERROR). A preloaded library ends the
+// first start of gzip.exe after the test made its folder in just that way: the program
+// starts gzip.exe again, and the packed model loads.
+TEST_F(Win32Program, AGzipExeStartThatWineEndsIsMadeAgain) {
+    const std::string glm = run.tree->path("DATA/glm");
+    const std::string far = far_model();
+    ASSERT_TRUE(file_write(glm + "/aborted.glm.pak", gzip_through(far, "-9n")));
+    const std::string folder = run.wine_dir + "/aborted-start";
+    setenv("ENGINE_TEST_ABORTED_START", folder.c_str(), 1);
+    setenv("LD_PRELOAD", ABORTED_START_LIBRARY, 1);
+    engine_process engine;
+    const bool started = win32_start(engine, run.wine_dir + "/mci-trace-aborted-start.txt");
+    unsetenv("LD_PRELOAD");
+    unsetenv("ENGINE_TEST_ABORTED_START");
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
+    for (const char* request : {"BA\r\nmeteor.glm\r\n790\r\n", "MA\r\n790\r\n3\r\n0\r\n3\r\n",
+                                "BA\r\nmeteor.glm\r\n791\r\n", "MA\r\n791\r\n3\r\n0\r\n3\r\n"})
+        ASSERT_TRUE(request_send(engine, request)) << request;
+    const std::string touching = "TA\r\n790\r\n791\r\n";
+    ASSERT_EQ(answer_of(engine, touching), "1\n");
+    ASSERT_TRUE(fs::create_directories(folder));
+    ASSERT_TRUE(request_send(engine, "BA\r\naborted.glm\r\n791\r\n")) << engine.output;
+    EXPECT_TRUE(fs::exists(folder + "/aborted")) << "no start of gzip.exe was ended";
+    EXPECT_EQ(answer_of(engine, touching), "0\n") << "the packed model did not load";
+    EXPECT_EQ(own_names_in(glm), std::vector<std::string>{});
+    la_ends_the_program(engine);
+}
+
 namespace {
 
 // The program's windows on the screen: the top-level windows of its class, larger than
