@@ -320,6 +320,8 @@ int own_file_permissions_take(const char* own, const char* source) {
     // Through a descriptor of `own` itself: a link put under its name is not followed.
     const int fd = open(own, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return 0;
+    // Permissions that are already the same are not set again: a file system that keeps
+    // none of its own (FAT through FUSE gives every file one mode) refuses the change.
     struct stat to;
     bool taken = fstat(fd, &to) == 0 && S_ISREG(to.st_mode);
     if (taken) {
@@ -328,7 +330,7 @@ int own_file_permissions_take(const char* own, const char* source) {
         // refused chown is no failure: the engine's own owner or group stays, and the mode
         // is set all the same. Only the 0777 bits are taken, which no chown clears.
         static_cast<void>(fchown(fd, static_cast<uid_t>(-1), from.st_gid) == 0);
-        taken = fchmod(fd, from.st_mode & 0777) == 0;
+        taken = (to.st_mode & 0777) == (from.st_mode & 0777) || fchmod(fd, from.st_mode & 0777) == 0;
         static_cast<void>(fchown(fd, from.st_uid, static_cast<gid_t>(-1)) == 0);
     }
     close(fd);
@@ -340,9 +342,15 @@ int own_file_rename_new(const char* own, const char* target) {
     if (renameat2(AT_FDCWD, own, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return 1;
     if (errno != EINVAL && errno != ENOSYS) return 0;
     // A file system without the flag: a hard link is made only where nothing stands.
-    if (link(own, target) != 0) return 0;
-    name_remove(own);
-    return 1;
+    if (link(own, target) == 0) {
+        name_remove(own);
+        return 1;
+    }
+    // A file system that makes no hard link either (FAT, also through FUSE): the name is
+    // looked at, a link included, and then renamed onto while it is free. A name that
+    // stands (EEXIST) or any other refusal ends here.
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return 0;
+    return !name_present(target) && rename(own, target) == 0 ? 1 : 0;
 }
 
 int name_remove(const char* path) { return path && path[0] && unlink(path) == 0 ? 1 : 0; }

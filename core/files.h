@@ -125,17 +125,20 @@ int own_file_close(FILE* file, uint64_t size, file_stamp* written = nullptr);
 int own_file_rename(const char* own, const char* target);
 // Renames `own` onto `target` only where nothing stands under that name, a link that
 // leads nowhere included, as one step (Linux renameat2 with RENAME_NOREPLACE, or a hard
-// link where the file system lacks it; Windows a hard link, or MoveFileEx without
-// MOVEFILE_REPLACE_EXISTING where the file system has none). 1 on success; 0 leaves
-// `own` where it was.
+// link where the file system lacks it; Windows a hard link). A file system that makes
+// no hard link (FAT, also through FUSE) gets two steps: the name is looked at
+// (name_present) and, while free, renamed onto (Linux rename, Windows MoveFileEx without
+// MOVEFILE_REPLACE_EXISTING); FAT holds no links, so none that leads nowhere goes
+// unseen. 1 on success; 0 leaves `own` where it was.
 int own_file_rename_new(const char* own, const char* target);
 // Gives the engine's own file `own` the permissions of the file `source` leads to (a
 // link followed), as gzip gives its output those of its input: Linux the permission bits
 // and, where the system allows it, the owner and the group (root gives any; another user
 // only a group of its own; a refused one keeps the engine's own), all through a
-// descriptor of `own` that follows no link under its name; Windows the read-only
-// attribute (under wine a mode without write bits; wine sets it through a link). 1 when
-// the permission bits or the attribute were set.
+// descriptor of `own` that follows no link under its name; bits already the same are not
+// set again, which a file system with one mode for every file (FAT through FUSE) would
+// refuse. Windows the read-only attribute (under wine a mode without write bits; wine
+// sets it through a link). 1 when the permission bits or the attribute are as wanted.
 int own_file_permissions_take(const char* own, const char* source);
 // Removes the name `path`, never the file a link under it points to and never a folder.
 // Linux: unlink. Windows, where deleting a link deletes its target under wine: see

@@ -14,6 +14,7 @@ packages=(
   xvfb xauth x11-xserver-utils xdotool
   libgtest-dev libgmock-dev libbenchmark-dev clang libtinyobjloader-dev
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  fusefat dosfstools
 )
 . "$here/scripts/packages.sh"
 packages_install "${packages[@]}"

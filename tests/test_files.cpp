@@ -23,6 +23,7 @@
 
 #include "core/engine_state.h"
 #include "core/files.h"
+#include "fat_disk_fixture.h"
 #include "gzip_step_fixture.h"
 #include "nonregular_file_fixtures.h"
 #include "rename_on_create_fixture.h"
@@ -683,6 +684,31 @@ TEST(PakExpand, AWriterOpeningThePakDuringTheWriterCheckEndsNothing) {
                                 : "the checking process ended with status " + std::to_string(WEXITSTATUS(status)));
 }
 
+// On a FAT disk (a USB stick: no hard links, no rename flags) a raw and a gzip .pak
+// expand as on any disk, the raw one packed in place, and none of the engine's work
+// files is left beside them.
+TEST(PakExpand, RawAndGzipPaksOnAFatDiskExpandAndLeaveNoWorkFiles) {
+    temp_tree tree;
+    fat_disk disk(tree.path("fat"));
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    list_reset reset;
+    tree.write("fat/r.tga.pak", content);
+    // gzip warns on FAT, where it cannot give its output the input's owner: the packed
+    // form is made outside.
+    pak_write(tree, "g.tga", content);
+    tree.write("fat/g.tga.pak", file_read(tree.path("g.tga.pak")));
+    working_directory here(disk.folder);
+    for (const char* name : {"r.tga", "g.tga"}) {
+        pak_expand(name);
+        EXPECT_EQ(file_read(name), content) << name;
+        EXPECT_EQ(listed_last(), name);
+        EXPECT_TRUE(is_gzip(std::string(name) + ".pak")) << name;
+        for (const std::string& own : own_files_of(name)) EXPECT_FALSE(name_present(own.c_str())) << own;
+    }
+    EXPECT_EQ(unpacked_file_list.count, 2);
+    EXPECT_EQ(names_sorted(disk.folder), (std::vector<std::string>{"g.tga", "g.tga.pak", "r.tga", "r.tga.pak"}));
+}
+
 TEST(PakExpand, PathsOf255CharactersWorkAndLongerOnesAreRefused) {
     temp_tree tree;
     list_reset reset;
@@ -920,6 +946,28 @@ TEST(FileHelpers, RenamesOntoFreeNamesOnlyAndRemovesNamesNotWhatTheyPointTo) {
     EXPECT_EQ(name_remove(tree.path("folder").c_str()), 0);
     EXPECT_TRUE(name_present(tree.path("folder").c_str()));
     EXPECT_EQ(name_remove(tree.path("missing").c_str()), 0);
+}
+
+// On a FAT disk, where neither the rename flag nor a hard link is to be had, the rename
+// onto a free name still takes only a free name: a file that stands there, or one that
+// an earlier rename put there, stays, and so does the engine's own file.
+TEST(FileHelpers, OnAFatDiskRenamesOntoFreeNamesOnly) {
+    temp_tree tree;
+    fat_disk disk(tree.path("fat"));
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    tree.write("fat/plain", "kept");
+    tree.write("fat/own", "own bytes");
+    const std::string own = disk.folder + "/own";
+    EXPECT_EQ(own_file_rename_new(own.c_str(), (disk.folder + "/plain").c_str()), 0);
+    EXPECT_EQ(file_read(disk.folder + "/plain"), "kept");
+    EXPECT_EQ(file_read(own), "own bytes");
+    EXPECT_EQ(own_file_rename_new(own.c_str(), (disk.folder + "/free").c_str()), 1);
+    EXPECT_EQ(file_read(disk.folder + "/free"), "own bytes");
+    EXPECT_FALSE(name_present(own.c_str()));
+    tree.write("fat/own", "second");
+    EXPECT_EQ(own_file_rename_new(own.c_str(), (disk.folder + "/free").c_str()), 0);
+    EXPECT_EQ(file_read(disk.folder + "/free"), "own bytes");
+    EXPECT_EQ(file_read(own), "second");
 }
 
 TEST(LineReaders, FileAndTextGiveTheSameLines) {

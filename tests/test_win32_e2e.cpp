@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "fat_disk_fixture.h"
 #include "nonregular_file_fixtures.h"
 #include "small_disk_fixture.h"
 #include "support/test_support.h"
@@ -930,6 +931,41 @@ TEST_F(Win32Program, TheEndThroughProgramExitFlushesTextWithoutALineEnd) {
     EXPECT_NE(output.find("the last words, without a line end"), std::string::npos) << output;
 }
 
+namespace {
+
+// What the folder holds of `name`'s expansion, for a load that failed: the .pak (still the
+// link, or the packed form that took its place) and every name that starts with `name`,
+// work files included.
+std::string pak_state(const std::string& folder, const std::string& name) {
+    const std::string pak = folder + "/" + name + ".pak";
+    std::string state = name + ".pak: ";
+    if (fs::is_symlink(pak))
+        state += "still the link";
+    else if (!fs::exists(pak))
+        state += "gone";
+    else
+        state += file_read(pak).substr(0, 2) == "\x1F\x8B" ? "a gzip file" : "a raw file";
+    state += "\nnames in the folder:";
+    for (const std::string& present : names_sorted(folder))
+        if (present.compare(0, name.size(), name) == 0) state += " " + present;
+    return state + "\n";
+}
+
+// The lines of Wine's output (the program's standard error) that gzip.exe or Wine wrote
+// to complain: gzip's own ("gzip: NAME: why") and Wine's errors.
+std::string wine_complaints(const std::string& output) {
+    std::string lines = "gzip's and Wine's complaints:\n";
+    for (size_t at = 0; at < output.size();) {
+        const size_t end = std::min(output.find('\n', at), output.size());
+        const std::string line = output.substr(at, end - at);
+        if (line.compare(0, 5, "gzip:") == 0 || line.find(":err:") != std::string::npos) lines += line + "\n";
+        at = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
 // A .pak that is a link to a model outside the data tree, raw or gzip, loads, and the
 // model outside keeps every byte: the program packs and expands copies of its own,
 // since under Wine deleting a link deletes the file it points to. A .pak that is a link
@@ -961,18 +997,22 @@ TEST_F(Win32Program, LinkedPaksLoadAndTheFilesOutsideStayAsTheyWere) {
     engine_process engine;
     ASSERT_TRUE(win32_start(engine, run.wine_dir + "/mci-trace-linked.txt"));
     ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
-    for (const char* request : {"BA\r\nmeteor.glm\r\n740\r\n", "MA\r\n740\r\n3\r\n0\r\n3\r\n"})
+    for (const char* request : {"BA\r\nmeteor.glm\r\n740\r\n", "MA\r\n740\r\n3\r\n0\r\n3\r\n",
+                                "BA\r\nmeteor.glm\r\n743\r\n", "MA\r\n743\r\n3\r\n0\r\n3\r\n"})
         ASSERT_TRUE(request_send(engine, request)) << request;
+    // A failed answer below is then the linked model's own.
+    ASSERT_EQ(answer_of(engine, "TA\r\n740\r\n743\r\n"), "1\n") << "the model of slot 740 did not load";
     // Each into a slot of its own, which touches slot 740 only once it holds a model.
     for (const char* slot : {"741", "742"}) {
         const std::string name = std::string(slot) == "741" ? "kp.glm" : "kg.glm";
         SCOPED_TRACE(name);
         ASSERT_TRUE(request_send(engine, "BA\r\n" + name + "\r\n" + slot + "\r\n"));
         ASSERT_TRUE(request_send(engine, "MA\r\n" + std::string(slot) + "\r\n3\r\n0\r\n3\r\n"));
-        EXPECT_EQ(answer_of(engine, "TA\r\n740\r\n" + std::string(slot) + "\r\n"), "1\n") << "the linked model did not load";
+        EXPECT_EQ(answer_of(engine, "TA\r\n740\r\n" + std::string(slot) + "\r\n"), "1\n")
+            << "the linked model did not load\n"
+            << pak_state(run.tree->path("DATA/glm"), name)
+            << wine_complaints(file_read(run.wine_dir + "/mci-trace-linked.txt"));
     }
-    for (const char* request : {"BA\r\nmeteor.glm\r\n743\r\n", "MA\r\n743\r\n3\r\n0\r\n3\r\n"})
-        ASSERT_TRUE(request_send(engine, request)) << request;
     each_request_changes_nothing(engine, {"BA\r\nkm.glm\r\n743\r\n"}, "TA\r\n740\r\n743\r\n");
     EXPECT_LT(bytes_added(run.tree->path("DATA/glm"), before), 64u * 1024) << "the page map was written into the tree";
     la_ends_the_program(engine);
@@ -1775,6 +1815,84 @@ TEST_F(Win32Program, RawPaksStayReadOnlyAndNearlyFullDisksLeaveEveryPakWhole) {
     } else {
         std::printf("no small file system can be mounted here (needs root): no nearly full disk\n");
     }
+    la_ends_the_program(engine);
+}
+
+// On a FAT disk (mounted through FUSE on DATA\glm\fat), which makes no hard link, the
+// rename onto a free name (files-probe.exe) still never replaces a name that stands,
+// and the program loads a raw and a gzip .pak there as on any disk: the raw one packed
+// in place, the gzip one as it was, and none of the program's work files left beside
+// them.
+TEST_F(Win32Program, PaksOnAFatDiskLoadAndLeaveNoWorkFiles) {
+    const std::string glm = run.tree->path("DATA/glm");
+    fat_disk disk(glm + "/fat");
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    ASSERT_TRUE(file_write(disk.folder + "/kept", "kept"));
+    std::string output;
+    EXPECT_EQ(program_run("/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" \"$2\" fat", disk.folder, run.wine64,
+                                      run.files_probe},
+                          &output),
+              0)
+        << output;
+    EXPECT_EQ(output.find("FAIL"), std::string::npos) << output;
+    EXPECT_NE(output.find("ok own file not renamed onto the name an earlier rename took on FAT"), std::string::npos)
+        << "the probe did not run to its end\n" << output;
+    for (const std::string& name : names_in(disk.folder)) fs::remove(disk.folder + "/" + name);
+
+    const std::string far = far_model();
+    const std::string packed = gzip_through(far, "-9n");
+    ASSERT_FALSE(packed.empty());
+    ASSERT_TRUE(file_write(disk.folder + "/r.glm.pak", far));
+    ASSERT_TRUE(file_write(disk.folder + "/g.glm.pak", packed));
+    engine_process engine;
+    ASSERT_TRUE(win32_start(engine, run.wine_dir + "/mci-trace-fat-paks.txt"));
+    ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
+    for (const char* slot : {"780", "781", "782"}) {
+        ASSERT_TRUE(request_send(engine, "BA\r\nmeteor.glm\r\n" + std::string(slot) + "\r\n"));
+        ASSERT_TRUE(request_send(engine, "MA\r\n" + std::string(slot) + "\r\n3\r\n0\r\n3\r\n"));
+    }
+    for (const auto& [name, slot] : std::vector<std::pair<std::string, std::string>>{{"r.glm", "781"},
+                                                                                    {"g.glm", "782"}}) {
+        SCOPED_TRACE(name);
+        const std::string touching = "TA\r\n780\r\n" + slot + "\r\n";
+        ASSERT_EQ(answer_of(engine, touching), "1\n");
+        ASSERT_TRUE(request_send(engine, "BA\r\nfat\\" + name + "\r\n" + slot + "\r\n")) << engine.output;
+        EXPECT_EQ(answer_of(engine, touching), "0\n") << "the .pak on the FAT disk did not load";
+        EXPECT_EQ(own_names_in(disk.folder), std::vector<std::string>{});
+    }
+    la_ends_the_program(engine);
+    EXPECT_TRUE(gzip_through(file_read(disk.folder + "/r.glm.pak"), "-dc") == far) << "the raw .pak was not packed";
+    EXPECT_TRUE(file_read(disk.folder + "/g.glm.pak") == packed) << "the gzip .pak was changed";
+    EXPECT_EQ(names_sorted(disk.folder), (std::vector<std::string>{"g.glm.pak", "r.glm.pak"}));
+}
+
+// Under Wine on a busy machine the process of a gzip.exe sometimes ends before it has
+// started, and CreateProcess fails (ERROR_INTERNAL_ERROR). A preloaded library ends the
+// first start of gzip.exe after the test made its folder in just that way: the program
+// starts gzip.exe again, and the packed model loads.
+TEST_F(Win32Program, AGzipExeStartThatWineEndsIsMadeAgain) {
+    const std::string glm = run.tree->path("DATA/glm");
+    const std::string far = far_model();
+    ASSERT_TRUE(file_write(glm + "/aborted.glm.pak", gzip_through(far, "-9n")));
+    const std::string folder = run.wine_dir + "/aborted-start";
+    setenv("ENGINE_TEST_ABORTED_START", folder.c_str(), 1);
+    setenv("LD_PRELOAD", ABORTED_START_LIBRARY, 1);
+    engine_process engine;
+    const bool started = win32_start(engine, run.wine_dir + "/mci-trace-aborted-start.txt");
+    unsetenv("LD_PRELOAD");
+    unsetenv("ENGINE_TEST_ABORTED_START");
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
+    for (const char* request : {"BA\r\nmeteor.glm\r\n790\r\n", "MA\r\n790\r\n3\r\n0\r\n3\r\n",
+                                "BA\r\nmeteor.glm\r\n791\r\n", "MA\r\n791\r\n3\r\n0\r\n3\r\n"})
+        ASSERT_TRUE(request_send(engine, request)) << request;
+    const std::string touching = "TA\r\n790\r\n791\r\n";
+    ASSERT_EQ(answer_of(engine, touching), "1\n");
+    ASSERT_TRUE(fs::create_directories(folder));
+    ASSERT_TRUE(request_send(engine, "BA\r\naborted.glm\r\n791\r\n")) << engine.output;
+    EXPECT_TRUE(fs::exists(folder + "/aborted")) << "no start of gzip.exe was ended";
+    EXPECT_EQ(answer_of(engine, touching), "0\n") << "the packed model did not load";
+    EXPECT_EQ(own_names_in(glm), std::vector<std::string>{});
     la_ends_the_program(engine);
 }
 

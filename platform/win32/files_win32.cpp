@@ -139,10 +139,13 @@ int own_file_rename_new(const char* own, const char* target) {
         name_remove(own);
         return 1;
     }
+    // A file system without hard links refuses the link itself: FAT with
+    // ERROR_ACCESS_DENIED (under wine, Linux's EPERM), others as unsupported. There
+    // MoveFileEx without replacing is the step, once nothing is seen under the name; FAT
+    // has no links, so none that leads nowhere can stand there unseen. A link refused
+    // because the name stands (ERROR_ALREADY_EXISTS) or for any other reason ends here.
     const DWORD error = GetLastError();
-    if (error != ERROR_INVALID_FUNCTION && error != ERROR_NOT_SUPPORTED) return 0;
-    // A file system without hard links (FAT): there MoveFileEx without replacing is the
-    // one step.
+    if (error != ERROR_INVALID_FUNCTION && error != ERROR_NOT_SUPPORTED && error != ERROR_ACCESS_DENIED) return 0;
     return !name_present(target) && MoveFileExA(own, target, 0) ? 1 : 0;
 }
 

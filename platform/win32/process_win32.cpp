@@ -10,6 +10,11 @@ namespace {
 
 // The longest command line CreateProcess takes.
 constexpr size_t command_line_size = 32768;
+// Under Wine on a busy machine the process of a child sometimes ends before it has told
+// the wineserver that it started, and CreateProcess fails with ERROR_INTERNAL_ERROR; none
+// of the child's own code has run then. Such a start is made again, this many times in
+// all.
+constexpr int start_attempts = 4;
 
 }  // namespace
 
@@ -26,10 +31,13 @@ int program_run(const char* const argv[]) {
     ZeroMemory(&process, sizeof process);
     // The program file is named on its own, so CreateProcess neither searches for it nor
     // splits the line to guess it; the line only becomes the child's arguments.
-    if (!CreateProcessA(argv[0], command_line, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-        return -1;
+    bool started = false;
+    for (int attempt = 0; attempt < start_attempts && !started; ++attempt) {
+        started = CreateProcessA(argv[0], command_line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                 &process) != 0;
+        if (!started && GetLastError() != ERROR_INTERNAL_ERROR) return -1;
     }
+    if (!started) return -1;
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;
     const BOOL known = GetExitCodeProcess(process.hProcess, &status);

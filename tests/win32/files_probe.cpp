@@ -17,6 +17,7 @@
 //   files-probe.exe end-unflushed
 //                            writes a text without a line end and ends through
 //                            program_exit
+//   files-probe.exe fat      in a folder on a FAT disk (no hard links) holding "kept"
 // Built into the Windows build beside the program (files-probe.exe).
 #include <direct.h>
 #include <windows.h>
@@ -295,6 +296,23 @@ void no_inodes() {
     program_exit(0);
 }
 
+// On a FAT disk, which makes no hard link, the rename onto a free name takes MoveFileEx
+// without replacing instead, and still never replaces a name that stands: the file
+// "kept", or the file an earlier rename put there.
+void fat() {
+    check("own file written on the FAT disk", own_file_write("mine", "mine"));
+    const bool refused = !CreateHardLinkA("hard", "mine", nullptr) && !name_present("hard");
+    check("the FAT disk makes no hard link", refused, "CreateHardLink's error " + std::to_string(GetLastError()));
+    bool ok = own_file_rename_new("mine", "kept") == 0 && contents("kept") == "kept" && contents("mine") == "mine";
+    check("own file not renamed onto a file on FAT", ok, "kept now \"" + contents("kept") + "\"");
+    ok = own_file_rename_new("mine", "free") == 1 && contents("free") == "mine" && !name_present("mine");
+    check("own file renamed onto a free name on FAT", ok, "free now \"" + contents("free") + "\"");
+    ok = own_file_write("second", "second") && own_file_rename_new("second", "free") == 0 &&
+         contents("free") == "mine" && contents("second") == "second";
+    check("own file not renamed onto the name an earlier rename took on FAT", ok,
+          "free now \"" + contents("free") + "\"");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -307,7 +325,9 @@ int main(int argc, char** argv) {
         no_inodes();
     else if (strcmp(what, "end-unflushed") == 0)
         end_unflushed();
+    else if (strcmp(what, "fat") == 0)
+        fat();
     else
-        check("usage: files-probe.exe checks|full|no-inodes|end-unflushed", false);
+        check("usage: files-probe.exe checks|full|no-inodes|end-unflushed|fat", false);
     return failures;
 }
