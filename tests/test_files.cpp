@@ -48,6 +48,14 @@ void pak_write(const temp_tree& tree, const std::string& relative, const std::st
     ASSERT_EQ(rename((plain + ".gz").c_str(), (plain + ".pak").c_str()), 0);
 }
 
+// Writes `relative`.pak holding `bytes` as they are (raw) or as their gzip stream.
+void pak_put(const temp_tree& tree, const std::string& relative, bool raw, const std::string& bytes) {
+    if (raw)
+        tree.write(relative + ".pak", bytes);
+    else
+        pak_write(tree, relative, bytes);
+}
+
 std::string listed_last() { return unpacked_file_list.names[unpacked_file_list.count]; }
 
 struct list_reset {
@@ -91,10 +99,7 @@ TEST(PakExpand, GzipAndRawPaksExpandBesideThemselvesUnderAnyName) {
         temp_tree tree;
         list_reset reset;
         working_directory here(tree.path("DATA"));
-        if (c.raw)
-            tree.write(std::string("DATA/") + c.name + ".pak", content);
-        else
-            pak_write(tree, std::string("DATA/") + c.name, content);
+        pak_put(tree, std::string("DATA/") + c.name, c.raw, content);
         if (c.stale_gz) tree.write(std::string("DATA/") + c.name + ".gz", "stale, not even gzip");
 
         pak_expand(c.name);
@@ -197,10 +202,7 @@ TEST(PakExpand, AFileUnderAWorkNameStaysAndNothingIsExpanded) {
         temp_tree tree;
         list_reset reset;
         working_directory here(tree.path("DATA"));
-        if (c.raw)
-            tree.write("DATA/r.tga.pak", content);
-        else
-            pak_write(tree, "DATA/r.tga", content);
+        pak_put(tree, "DATA/r.tga", c.raw, content);
         const std::string pak = file_read("r.tga.pak");
         const std::vector<std::string> own = own_files_of("r.tga");
         tree.write("DATA/" + own[c.work_name], "not the engine's");
@@ -577,10 +579,7 @@ TEST(PakExpand, AFileRenamedOntoAWorkNameIsNeitherPackedNorExpanded) {
         temp_tree tree;
         list_reset reset;
         working_directory here(tree.path("DATA"));
-        if (c.raw)
-            tree.write("DATA/r.glm.pak", content);
-        else
-            pak_write(tree, "DATA/r.glm", content);
+        pak_put(tree, "DATA/r.glm", c.raw, content);
         const std::string pak = file_read("r.glm.pak");
         // Raw where gzip -9 would take it, packed where gzip -d would.
         pak_write(tree, "other", other);
