@@ -51,15 +51,7 @@ bool gzip_done(int status, const char* input, const char* output) {
 // The .pak is still what was copied: the same file with the same length and time, and
 // no program has it open for writing.
 bool pak_still_as_copied(const char* pak, const file_stamp& copied) {
-    file_stamp now;
-    return !file_open_for_writing(pak) && file_stamp_of(pak, &now) && file_stamp_same(now, copied);
-}
-
-// `path` still leads to the file of `own`, the stamp of what the engine wrote or renamed
-// there: another program may have renamed a file of its own onto the name since.
-bool own_file_still(const char* path, const file_stamp& own) {
-    file_stamp now;
-    return file_stamp_of(path, &now) && file_stamp_same(now, own);
+    return !file_open_for_writing(pak) && file_same_as(pak, copied);
 }
 
 // The packed form at `packed` is whole for `raw_length` bytes (gzip_trailer_whole).
@@ -267,15 +259,11 @@ int file_stamp_of(const char* path, file_stamp* out) {
 }
 
 int file_open_for_writing(const char* path) {
-    // Only a regular file is opened: opening a device (a serial port) can do something.
-    if (!data_file_is_regular(path)) return 0;
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return 0;
-    }
+    // Opened as a data file is, so only a regular file: opening a device (a serial port)
+    // can do something.
+    data_file file;
+    if (!data_file_open(&file, path, "rb")) return 0;
+    const int fd = fileno(file.file);
     // The lease is taken and dropped at once, so a writer that opens the file meanwhile
     // waits no longer than these two calls. Should one open it while the lease stands,
     // the kernel signals the break: SIGURG, which is ignored unless handled, rather than
@@ -284,7 +272,7 @@ int file_open_for_writing(const char* path) {
     fcntl(fd, F_SETSIG, SIGURG);
     const int leased = fcntl(fd, F_SETLEASE, F_RDLCK);
     const int error = errno;
-    close(fd);  // the lease goes with the descriptor
+    data_file_close(&file);  // the lease goes with the descriptor
     return leased != 0 && error == EAGAIN ? 1 : 0;
 }
 
@@ -505,8 +493,8 @@ void pak_expand(const char* name) {
     file_stamp pak_stamp;
     file_stamp copy;
     if (!file_copy_stamped(pak, own, &pak_stamp, &copy)) return;
+    if (!file_same_as(own, copy)) return;
     const bool raw = file_is_plain(own);
-    if (!own_file_still(own, copy)) return;
     if (copy.length == 0) {
         file_remove_if_same(own, copy);
         return;
@@ -534,7 +522,7 @@ void pak_expand(const char* name) {
             own_file_rename(own_gz, pak) && !file_copy_stamped(pak, own_gz, nullptr, &packed))
             return;
     }
-    if (!own_file_still(own_gz, packed)) return;
+    if (!file_same_as(own_gz, packed)) return;
     // gzip writes own from own_gz and deletes own_gz; on a failure it removes what it
     // began to write and keeps its input.
     if (!gzip_done(gzip_run("-d", own_gz), own_gz, own)) {
@@ -617,9 +605,13 @@ bool file_stamp_same(const file_stamp& a, const file_stamp& b) {
     return a.device == b.device && a.index == b.index && a.length == b.length && a.modified == b.modified;
 }
 
-int file_remove_if_same(const char* path, const file_stamp& stamp) {
+int file_same_as(const char* path, const file_stamp& stamp) {
     file_stamp now;
-    return file_stamp_of(path, &now) && file_stamp_same(now, stamp) ? name_remove(path) : 0;
+    return file_stamp_of(path, &now) && file_stamp_same(now, stamp) ? 1 : 0;
+}
+
+int file_remove_if_same(const char* path, const file_stamp& stamp) {
+    return file_same_as(path, stamp) ? name_remove(path) : 0;
 }
 
 int file_copy(const char* source, const char* target) {

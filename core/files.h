@@ -20,9 +20,9 @@
 // own_file_create); gzip only ever works on such files: before each gzip run the work
 // name must still lead to the file the engine wrote or renamed there (its stamp from
 // own_file_close). A file another program renamed onto a work name meanwhile stays
-// there, neither packed nor expanded, and nothing is replaced. gzip's warning status
-// (2, such as bytes after the stream) counts as success when gzip wrote its output and removed
-// its input, as it does only once the output is whole. The expanded file is renamed onto
+// there, neither packed nor expanded, and nothing is replaced. gzip's warning status (2,
+// such as bytes after the stream) counts as success when gzip wrote its output and
+// removed its input, as it does only once the output is whole. The expanded file is renamed onto
 // the name only while nothing stands there: a file someone put under the name meanwhile
 // stays, and the engine's own copy goes. The packed form of a raw .pak replaces the .pak
 // only while the .pak is still the file that was copied, with the same length and
@@ -33,9 +33,9 @@
 // permissions of the file the .pak led to (own_file_permissions_take): a read-only .pak
 // stays read-only, and on Linux the owner and group stay where the system allows it. A
 // packed form that is not whole (gzip_trailer_whole), or an expanded file of another
-// length than the raw copy, ends the expansion as a failure: a gzip
-// that reports success for an output cut short by a full disk never replaces the .pak
-// nor gives the name a file cut short. The Windows program does nothing more when
+// length than the raw copy, ends the expansion as a failure: a gzip that reports success
+// for an output cut short by a full disk never replaces the .pak nor gives the name a
+// file cut short. The Windows program does nothing more when
 // ..\DATA\engine\gzip.exe is not there, or for a name that cannot be one word of a
 // command line (see program_word_acceptable).
 void pak_expand(const char* name);
@@ -158,6 +158,9 @@ int file_stamp_of(const char* path, file_stamp* out);
 int file_open_for_writing(const char* path);
 // 1 when both stamps are of one file in one state.
 bool file_stamp_same(const file_stamp& a, const file_stamp& b);
+// 1 while `path` still leads to the file of `stamp`, with the same length and time: not
+// when another program has written to it or put a file of its own under the name since.
+int file_same_as(const char* path, const file_stamp& stamp);
 // Removes `path` (name_remove) only while it still leads to the file of `stamp`: a file
 // or link that was put under the name since is left as it is. 1 when removed.
 int file_remove_if_same(const char* path, const file_stamp& stamp);
@@ -205,9 +208,8 @@ int program_run(const char* const argv[]);
 // flushed, the atexit functions run, the streams closed). Linux: exit. Windows
 // (platform/win32/program_exit_win32.cpp): every stream flushed (Wine's _cexit does not
 // flush them), the runtime's end without the process's, then TerminateProcess of the
-// program itself. ExitProcess would go on to the system
-// libraries' ends, and under Wine to the host's exit, which waits on the GL driver's
-// threads among others; the wineserver kills a process whose host side is still ending
+// program itself. ExitProcess would go on to the system libraries' ends, and under Wine
+// to the host's exit, which waits on the GL driver's threads among others; the wineserver kills a process whose host side is still ending
 // half a second after it left (SIGKILL), and its status is lost.
 [[noreturn]] void program_exit(int status);
 

@@ -1582,6 +1582,17 @@ TEST_F(Win32Program, WithoutAFreeInodeTheProgramsOwnFilesAndTheRequestStillGo) {
     EXPECT_EQ(own_names_in(disk.folder), std::vector<std::string>{});
 }
 
+namespace {
+
+// Our gzip.exe in `folder` with `words`, its messages in `said`; the exit status.
+int gzip_exe_in(const std::string& folder, const std::vector<std::string>& words, std::string* said) {
+    std::vector<std::string> all = {"-c", "cd \"$0\" && exec \"$@\" 2>&1", folder, run.wine64, run.gzip_exe};
+    all.insert(all.end(), words.begin(), words.end());
+    return program_run("/bin/sh", all, said);
+}
+
+}  // namespace
+
 // Our gzip.exe on a disk without room for its whole output: -9 and -d end with status 1
 // and gzip's message, keep the input byte for byte and leave no output. Wine's C runtime
 // reports a flush at the close that meets the full disk as a success, so the room is the
@@ -1597,11 +1608,6 @@ TEST_F(Win32Program, GzipExeOnANearlyFullDiskFailsAndKeepsItsInput) {
     ASSERT_FALSE(model.empty());
     const std::string packed = gzip_through(model, "-9n");
     ASSERT_FALSE(packed.empty());
-    const auto gzip_exe = [&](const std::vector<std::string>& words, std::string* output) {
-        std::vector<std::string> all = {"-c", "cd \"$0\" && exec \"$@\" 2>&1", disk.folder, run.wine64, run.gzip_exe};
-        all.insert(all.end(), words.begin(), words.end());
-        return program_run("/bin/sh", all, output);
-    };
     for (const char* option : {"-9", "-d"}) {
         const bool packing = option[1] == '9';
         const std::string input = packing ? "m.glm" : "m.glm.gz";
@@ -1609,13 +1615,13 @@ TEST_F(Win32Program, GzipExeOnANearlyFullDiskFailsAndKeepsItsInput) {
         const std::string bytes = packing ? model : packed;
         ASSERT_TRUE(file_write(disk.folder + "/" + input, bytes));
         std::string said;
-        ASSERT_EQ(gzip_exe({option, "-k", input}, &said), 0) << option << " " << said;
+        ASSERT_EQ(gzip_exe_in(disk.folder, {option, "-k", input}, &said), 0) << option << " " << said;
         const uint64_t needed = small_disk::pages(file_read(disk.folder + "/" + output).size());
         ASSERT_TRUE(fs::remove(disk.folder + "/" + output));
         for (uint64_t short_by = 1; short_by <= 3; ++short_by) {
             SCOPED_TRACE(std::string(option) + ", pages short: " + std::to_string(short_by));
             ASSERT_TRUE(disk.leave_pages_free(needed - short_by));
-            EXPECT_EQ(gzip_exe({option, input}, &said), 1) << said;
+            EXPECT_EQ(gzip_exe_in(disk.folder, {option, input}, &said), 1) << said;
             EXPECT_NE(said.find("gzip: " + output + ": No space left on device"), std::string::npos) << said;
             EXPECT_TRUE(file_read(disk.folder + "/" + input) == bytes) << "the input changed";
             EXPECT_EQ(names_sorted(disk.folder), (std::vector<std::string>{"filler", input}));
@@ -1642,13 +1648,6 @@ TEST_F(Win32Program, GzipExeOnANearlyFullDiskFailsAndKeepsItsInput) {
 }
 
 namespace {
-
-// Our gzip.exe in `folder` with `words`, its messages in `said`; the exit status.
-int gzip_exe_in(const std::string& folder, const std::vector<std::string>& words, std::string* said) {
-    std::vector<std::string> all = {"-c", "cd \"$0\" && exec \"$@\" 2>&1", folder, run.wine64, run.gzip_exe};
-    all.insert(all.end(), words.begin(), words.end());
-    return program_run("/bin/sh", all, said);
-}
 
 bool packed_name(const std::string& name) { return name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0; }
 
@@ -1686,11 +1685,15 @@ TEST_F(Win32Program, GzipExeRemovesItsInputAsANameWhateverItsCaseOrLength) {
         const std::string target_bytes = r.words[0] == "-d" ? packed : text;
         ASSERT_TRUE(file_write(target, target_bytes));
         ASSERT_TRUE(nonregular_files::link(folder + "/d/" + r.link, r.target));
-        if (r.input) ASSERT_TRUE(file_write(folder + "/d/" + r.input, text));
+        if (r.input) {
+            ASSERT_TRUE(file_write(folder + "/d/" + r.input, text));
+        }
         std::string said;
         EXPECT_EQ(gzip_exe_in(folder + "/d", r.words, &said), 0) << said;
         EXPECT_TRUE(file_read(target) == target_bytes) << "the file the link leads to changed or went";
-        if (!r.input) EXPECT_FALSE(fs::exists(fs::symlink_status(folder + "/d/" + r.link))) << "the link stayed";
+        if (!r.input) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(folder + "/d/" + r.link))) << "the link stayed";
+        }
         const std::string made = file_read(folder + "/d/" + r.made);
         EXPECT_TRUE((packed_name(r.made) ? gzip_through(made, "-dc") : made) == text) << "no whole output";
         EXPECT_FALSE(fs::is_symlink(folder + "/d/" + r.made));

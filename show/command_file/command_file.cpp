@@ -156,11 +156,23 @@ bool line_end(unsigned char c) { return c == '\n' || c == '\r' || c == 0; }
 // pipe, a device) is no request yet and stays, and no more is read than the file held at
 // the open, so a kernel file that never ends reads as an empty request. The stamp is the
 // one of the open, taken before the read: bytes a peer adds after it make the file
-// another one than the request read, which is then not deleted but read again. Returns
-// the byte count, or -1 when there is no request.
+// another one than the request read, which is then not deleted but read again.
+//
+// An engine.in that another program still has open for writing (file_open_for_writing)
+// is no request yet either, since its writer may not have written all of it; it is read
+// once the writer has closed it, whole. The check follows the open, so that a poll that
+// finds no request (most frames) looks at the name once; the name's stamp is then looked
+// at again, since a writer that wrote more and closed in between made the file another
+// one than the one opened. Where the system cannot tell (Linux, a file of another owner;
+// under wine, a writer that is no Windows program) the file is read as it stands.
+// Returns the byte count, or -1 when there is no request.
 long request_file_read(unsigned char* bytes, file_stamp* stamp) {
     data_file file;
     if (!data_file_open(&file, command_in_file, "rb")) return -1;
+    if (file_open_for_writing(command_in_file) || !file_same_as(command_in_file, file.stamp)) {
+        data_file_close(&file);
+        return -1;
+    }
     *stamp = file.stamp;
 #ifdef _WIN32
     // The Windows program reads engine.in as its C runtime's text mode gives it (CR LF as
@@ -177,17 +189,6 @@ long request_file_read(unsigned char* bytes, file_stamp* stamp) {
     data_file_close(&file);
     return static_cast<long>(size);
 #endif
-}
-
-// The request, when there is one to take: an engine.in that another program still has
-// open for writing (file_open_for_writing) is no request yet, since its writer may not
-// have written all of it; it is read once the writer has closed it, whole. The check
-// comes before the open, whose length bounds the read: a file that no writer holds then
-// is complete. Where the system cannot tell (Linux, a file of another owner; under
-// wine, a writer that is no Windows program) the file is read as it stands.
-long request_file_take(unsigned char* bytes, file_stamp* stamp) {
-    if (file_open_for_writing(command_in_file)) return -1;
-    return request_file_read(bytes, stamp);
 }
 
 }  // namespace
@@ -354,14 +355,14 @@ int request_poll() {
     static unsigned char bytes[command_request_max_bytes];
     // The request file as it was read: only that file is deleted once it is done.
     file_stamp read = {};
-    long size = request_file_take(bytes, &read);
+    long size = request_file_read(bytes, &read);
     if (size < 0 && command_poll_mode == 0) {
         do {
             // Nothing is drawn while the engine waits, yet the keys that end the program
             // must still do so: a peer that died would otherwise leave it for good.
             keys_poll();
             pause_for(wait_pause_ns);
-            size = request_file_take(bytes, &read);
+            size = request_file_read(bytes, &read);
             command_wait_looks.fetch_add(1, std::memory_order_relaxed);
         } while (size < 0);
     }
