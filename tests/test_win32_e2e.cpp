@@ -1436,14 +1436,16 @@ TEST_F(Win32Program, ARequestAWindowsWriterHoldsOpenIsReadWholeOnceClosed) {
     ASSERT_TRUE(win32_start(engine, trace_path, "", "-all,+file"));
     ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; }))
         << engine.output;
+    const std::string answer = bin + "/engine.out";
     const auto looks = [&] { return occurrences(file_read(trace_path), "engine.in"); };
-    // Twenty more mentions of engine.in in the trace, or the name gone: a program that
-    // took the file does not come back to it.
+    // Twenty more mentions of engine.in in the trace, or the name gone, or an answer: a
+    // program that took the file does not come back to it, and one that ran what it held
+    // so far answers it (the writer's hold keeps the file from being removed).
     const auto looked_again = [&] {
         const size_t from = looks();
-        return engine.wait_until([&] { return looks() >= from + 20 || !fs::exists(request); },
+        return engine.wait_until([&] { return looks() >= from + 20 || !fs::exists(request) || fs::exists(answer); },
                                  "engine.in looked at again") &&
-               fs::exists(request);
+               fs::exists(request) && !fs::exists(answer);
     };
     const struct {
         const char* where;
@@ -1456,6 +1458,7 @@ TEST_F(Win32Program, ARequestAWindowsWriterHoldsOpenIsReadWholeOnceClosed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
         ASSERT_TRUE(request_send(engine, c.mode)) << engine.output;
+        fs::remove(answer);
         engine_process writer;
         ASSERT_TRUE(writer.start(bin, {run.request_writer_probe}, run.wine64));
         ASSERT_TRUE(writer.wait_for_output("held")) << writer.output;
@@ -1471,7 +1474,7 @@ TEST_F(Win32Program, ARequestAWindowsWriterHoldsOpenIsReadWholeOnceClosed) {
         ASSERT_TRUE(writer.wait_for_output("closed")) << writer.output;
         EXPECT_EQ(writer.wait_exit(), 0) << writer.output;
         ASSERT_TRUE(engine.wait_for_file_gone(request)) << engine.output;
-        EXPECT_EQ(file_read(bin + "/engine.out"), std::string(c.distance) + ".000000\n");
+        EXPECT_EQ(file_read(answer), std::string(c.distance) + ".000000\n");
     }
     la_ends_the_program(engine);
     fs::remove(request);
