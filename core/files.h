@@ -20,24 +20,24 @@
 // own_file_create); gzip only ever works on such files: before each gzip run the work
 // name must still lead to the file the engine wrote or renamed there (its stamp from
 // own_file_close). A file another program renamed onto a work name meanwhile stays
-// there, neither packed nor expanded, and nothing is replaced. gzip's warning status (2,
-// such as bytes after the stream) counts as success when gzip wrote its output and
-// removed its input, as it does only once the output is whole. The expanded file is renamed onto
-// the name only while nothing stands there: a file someone put under the name meanwhile
-// stays, and the engine's own copy goes. The packed form of a raw .pak replaces the .pak
-// only while the .pak is still the file that was copied, with the same length and
-// modification time, and no program has it open for writing (file_open_for_writing):
-// a .pak still being written keeps the bytes its writer gives it, and the load uses the
-// copy. So a .pak that is a link to a file elsewhere loads, and that file is never
-// changed or deleted; the packed form then stands in place of the link, with the
-// permissions of the file the .pak led to (own_file_permissions_take): a read-only .pak
-// stays read-only, and on Linux the owner and group stay where the system allows it. A
-// packed form that is not whole (gzip_trailer_whole), or an expanded file of another
-// length than the raw copy, ends the expansion as a failure: a gzip that reports success
-// for an output cut short by a full disk never replaces the .pak nor gives the name a
-// file cut short. The Windows program does nothing more when
-// ..\DATA\engine\gzip.exe is not there, or for a name that cannot be one word of a
-// command line (see program_word_acceptable).
+// there, neither packed nor expanded, and nothing is replaced. gzip's warning status
+// (2, such as bytes after the stream) counts as success when gzip wrote its output and
+// removed its input, as it does only once the output is whole. The expanded file is
+// renamed onto the name only while nothing stands there: a file someone put under the
+// name meanwhile stays, and the engine's own copy goes. The packed form of a raw .pak
+// replaces the .pak only while the .pak is still the file that was copied, with the
+// same length and modification time, and no program has it open for writing
+// (file_open_for_writing): a .pak still being written keeps the bytes its writer gives
+// it, and the load uses the copy. So a .pak that is a link to a file elsewhere loads,
+// and that file is never changed or deleted; the packed form then stands in place of
+// the link, with the permissions of the file the .pak led to
+// (own_file_permissions_take): a read-only .pak stays read-only, and on Linux the owner
+// and group stay where the system allows it. A packed form that is not whole
+// (gzip_trailer_whole), or an expanded file of another length than the raw copy, ends
+// the expansion as a failure: a gzip that reports success for an output cut short by a
+// full disk never replaces the .pak nor gives the name a file cut short. The Windows
+// program does nothing more when ..\DATA\engine\gzip.exe is not there, or for a name
+// that cannot be one word of a command line (see program_word_acceptable).
 void pak_expand(const char* name);
 
 // The least a gzip stream can be: its 10-byte header, an empty deflate block (2 bytes)
@@ -204,13 +204,14 @@ extern int text_cursor;
 // line of program_command_line; a vector that line cannot carry is not started.
 int program_run(const char* const argv[]);
 
-// Ends this program with `status` once the C runtime has ended its own part (every stream
-// flushed, the atexit functions run, the streams closed). Linux: exit. Windows
+// Ends this program with `status` once the C runtime has ended its own part (every
+// stream flushed, the atexit functions run, the streams closed). Linux: exit. Windows
 // (platform/win32/program_exit_win32.cpp): every stream flushed (Wine's _cexit does not
 // flush them), the runtime's end without the process's, then TerminateProcess of the
 // program itself. ExitProcess would go on to the system libraries' ends, and under Wine
-// to the host's exit, which waits on the GL driver's threads among others; the wineserver kills a process whose host side is still ending
-// half a second after it left (SIGKILL), and its status is lost.
+// to the host's exit, which waits on the GL driver's threads among others; the
+// wineserver kills a process whose host side is still ending half a second after it
+// left (SIGKILL), and its status is lost.
 [[noreturn]] void program_exit(int status);
 
 // A word a Windows command line carries intact: not null, and no double quote or control
