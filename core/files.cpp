@@ -49,9 +49,10 @@ bool gzip_done(int status, const char* input, const char* output) {
 }
 
 // The .pak is still what was copied: the same file with the same length and time, and
-// no program has it open for writing.
+// no program is known to have it open for writing (one that cannot be seen may still
+// write on).
 bool pak_still_as_copied(const char* pak, const file_stamp& copied) {
-    return !file_open_for_writing(pak) && file_same_as(pak, copied);
+    return file_open_for_writing(pak) == file_writer_none && file_same_as(pak, copied);
 }
 
 // The packed form at `packed` is whole for `raw_length` bytes (gzip_trailer_whole).
@@ -230,15 +231,22 @@ int data_file_is_regular(const char* path) {
     return stat(path, &info) == 0 && S_ISREG(info.st_mode) ? 1 : 0;
 }
 
-int data_file_open(data_file* out, const char* path, const char* mode) {
-    if (!out) return 0;
-    *out = data_file{};
-    if (!data_file_mode_accepted(mode) || !data_file_is_regular(path)) return 0;
-    // Non-blocking, and checked again once open: the name may have been replaced by a
-    // pipe or a device since the stat, and some special files that call themselves
-    // regular (kernel logs) would otherwise wait in a read.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return 0;
+namespace {
+
+data_file_watch_hook watch_hook = nullptr;
+
+// Opens a regular file for reading without blocking: -1 for anything else. Checked
+// again once open (data_file_take), since the name may have been replaced by a pipe or
+// a device since the stat, and some special files that call themselves regular (kernel
+// logs) would otherwise wait in a read.
+int data_descriptor_open(const char* path) {
+    if (!data_file_is_regular(path)) return -1;
+    return open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+// Makes the open descriptor `fd` the data file `out`, with its length and stamp as they
+// are now; 0 with `fd` closed when it is no regular file.
+int data_file_take(data_file* out, int fd) {
     struct stat info;
     FILE* file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, "rb") : nullptr;
     if (!file) {
@@ -247,8 +255,61 @@ int data_file_open(data_file* out, const char* path, const char* mode) {
     }
     out->file = file;
     out->length = static_cast<uint64_t>(info.st_size);
+    out->permissions = static_cast<uint32_t>(info.st_mode & 07777);
     out->stamp = stamp_of(info);
     return 1;
+}
+
+}  // namespace
+
+int data_file_open(data_file* out, const char* path, const char* mode) {
+    if (!out) return 0;
+    *out = data_file{};
+    if (!data_file_mode_accepted(mode)) return 0;
+    const int fd = data_descriptor_open(path);
+    return fd >= 0 ? data_file_take(out, fd) : 0;
+}
+
+void data_file_watch_hook_set(data_file_watch_hook hook) { watch_hook = hook; }
+
+int data_file_open_watched(data_file* out, const char* path, file_writer_state* writer) {
+    if (!out || !writer) return 0;
+    *out = data_file{};
+    *writer = file_writer_none;
+    const int fd = data_descriptor_open(path);
+    if (fd < 0) return 0;
+    if (watch_hook) watch_hook(0, fd);
+    // Should a writer open the file while the lease stands, the kernel signals the break:
+    // SIGURG, which is ignored unless handled, rather than SIGIO, which would end us. The
+    // writer waits in its open until the lease goes with the descriptor, which the
+    // readers close as soon as they have read.
+    fcntl(fd, F_SETSIG, SIGURG);
+    if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        out->watched = 1;
+    } else if (errno == EAGAIN) {
+        *writer = file_writer_present;
+        close(fd);
+        return 0;
+    } else {
+        // EACCES for a file of another owner, EINVAL where the file system has no leases.
+        *writer = file_writer_unknown;
+    }
+    const uint8_t watched = out->watched;
+    if (!data_file_take(out, fd)) {
+        *out = data_file{};
+        return 0;
+    }
+    out->watched = watched;
+    return 1;
+}
+
+int data_file_writer_came(const data_file* file) {
+    if (!file || !file->file || !file->watched) return 0;
+    const int fd = fileno(file->file);
+    if (watch_hook) watch_hook(1, fd);
+    // While the break of a read lease is pending, the lease reads as the one the writer
+    // needs: none.
+    return fcntl(fd, F_GETLEASE) == F_RDLCK ? 0 : 1;
 }
 
 int file_stamp_of(const char* path, file_stamp* out) {
@@ -258,28 +319,17 @@ int file_stamp_of(const char* path, file_stamp* out) {
     return 1;
 }
 
-int file_open_for_writing(const char* path) {
-    // Opened as a data file is, so only a regular file: opening a device (a serial port)
-    // can do something.
+file_writer_state file_open_for_writing(const char* path) {
     data_file file;
-    if (!data_file_open(&file, path, "rb")) return 0;
-    const int fd = fileno(file.file);
-    // The lease is taken and dropped at once, so a writer that opens the file meanwhile
-    // waits no longer than these two calls. Should one open it while the lease stands,
-    // the kernel signals the break: SIGURG, which is ignored unless handled, rather than
-    // SIGIO, which would end us. A file of another owner gets no lease (EACCES): that
-    // counts as no writer, since it cannot be told.
-    fcntl(fd, F_SETSIG, SIGURG);
-    const int leased = fcntl(fd, F_SETLEASE, F_RDLCK);
-    const int error = errno;
-    data_file_close(&file);  // the lease goes with the descriptor
-    return leased != 0 && error == EAGAIN ? 1 : 0;
+    file_writer_state writer = file_writer_none;
+    if (data_file_open_watched(&file, path, &writer)) data_file_close(&file);  // the lease goes with it
+    return writer;
 }
 
-FILE* own_file_create(const char* path) {
+FILE* own_file_create(const char* path, uint32_t permissions) {
     if (!path || !path[0]) return nullptr;
     // O_EXCL: nothing that stands under the name, a link included, is opened.
-    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0644);
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(permissions & 0777));
     if (fd < 0) return nullptr;
     FILE* file = fdopen(fd, "wb");
     if (!file) {
@@ -325,12 +375,20 @@ int own_file_permissions_take(const char* own, const char* source) {
     return taken ? 1 : 0;
 }
 
+namespace {
+
+own_file_link_call link_call = link;
+
+}  // namespace
+
+void own_file_link_call_set(own_file_link_call call) { link_call = call ? call : link; }
+
 int own_file_rename_new(const char* own, const char* target) {
     if (!own || !target) return 0;
     if (renameat2(AT_FDCWD, own, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return 1;
     if (errno != EINVAL && errno != ENOSYS) return 0;
     // A file system without the flag: a hard link is made only where nothing stands.
-    if (link(own, target) == 0) {
+    if (link_call(own, target) == 0) {
         name_remove(own);
         return 1;
     }
@@ -507,6 +565,7 @@ void pak_expand(const char* name) {
             file_remove_if_same(own, copy);
             return;
         }
+        if (!file_renamed_stamp(own_gz, copy, &packed)) return;
     } else {
         // A raw .pak: gzip packs the copy into own_gz, which then takes the .pak's place
         // with the .pak's permissions, and the packed form is copied again as any gzip
@@ -529,15 +588,16 @@ void pak_expand(const char* name) {
         own_names_remove(own, own_gz);
         return;
     }
-    // The stamp is the file's own, which the rename keeps; a name taken meanwhile stays
-    // with whoever took it. From a raw .pak the expanded file is the copy again, as long.
+    // A name taken meanwhile stays with whoever took it. From a raw .pak the expanded file
+    // is the copy again, as long. It is listed with the stamp it has under the name.
     file_stamp written;
     if (!file_stamp_of(own, &written) || (raw && written.length != copy.length) ||
         !own_file_rename_new(own, name)) {
         name_remove(own);
         return;
     }
-    unpacked_list_append(name, written);
+    file_stamp listed;
+    if (file_renamed_stamp(name, written, &listed)) unpacked_list_append(name, listed);
 }
 
 void unpacked_list_append(const char* name, const file_stamp& stamp) {
@@ -610,6 +670,15 @@ int file_same_as(const char* path, const file_stamp& stamp) {
     return file_stamp_of(path, &now) && file_stamp_same(now, stamp) ? 1 : 0;
 }
 
+int file_renamed_stamp(const char* target, const file_stamp& before, file_stamp* after) {
+    file_stamp now;
+    if (!after || !file_stamp_of(target, &now) || now.device != before.device || now.index != before.index ||
+        now.length != before.length)
+        return 0;
+    *after = now;
+    return 1;
+}
+
 int file_remove_if_same(const char* path, const file_stamp& stamp) {
     return file_same_as(path, stamp) ? name_remove(path) : 0;
 }
@@ -624,8 +693,9 @@ int file_copy_stamped(const char* source, const char* target, file_stamp* source
     if (!data_file_open(&in, source, "rb")) return 0;
     if (source_stamp) *source_stamp = in.stamp;
     // The target is made new: whatever stands under its name (a link included) is
-    // neither written through nor removed.
-    FILE* out = own_file_create(target);
+    // neither written through nor removed. The group and others get no more of it than
+    // of the source, the owner (this program) reads and writes it.
+    FILE* out = own_file_create(target, (in.permissions & 0666) | 0600);
     static char block[65536];
     uint64_t written = 0;
     bool whole = out != nullptr;

@@ -26,9 +26,12 @@
 // renamed onto the name only while nothing stands there: a file someone put under the
 // name meanwhile stays, and the engine's own copy goes. The packed form of a raw .pak
 // replaces the .pak only while the .pak is still the file that was copied, with the
-// same length and modification time, and no program has it open for writing
-// (file_open_for_writing): a .pak still being written keeps the bytes its writer gives
-// it, and the load uses the copy. So a .pak that is a link to a file elsewhere loads,
+// same length and modification time, and no program is known to have it open for
+// writing (file_open_for_writing gives none): a .pak still being written, or one whose
+// writer cannot be seen, keeps every byte its writer gives it, and the load uses the
+// copy; it is packed in place at a later load. The work files and the expanded file are
+// open to no more users than the .pak (file_copy_stamped). After each rename of its own
+// files the engine takes their stamp anew (file_renamed_stamp). So a .pak that is a link to a file elsewhere loads,
 // and that file is never changed or deleted; the packed form then stands in place of
 // the link, with the permissions of the file the .pak led to
 // (own_file_permissions_take): a read-only .pak stays read-only, and on Linux the owner
@@ -84,10 +87,12 @@ int data_file_is_regular(const char* path);
 // the functions below.
 struct data_file {
     FILE* file;
-    uint64_t length;    // bytes at the open
-    uint64_t position;  // where the next read starts; never past length
-    uint8_t text;       // Windows text mode ("r"): each CR LF is read as LF
-    file_stamp stamp;   // the file opened, as it was at the open
+    uint64_t length;       // bytes at the open
+    uint64_t position;     // where the next read starts; never past length
+    uint8_t text;          // Windows text mode ("r"): each CR LF is read as LF
+    uint8_t watched;       // opened by data_file_open_watched with a lease held (Linux)
+    uint32_t permissions;  // Linux: the permission bits (07777) at the open; Windows: 0
+    file_stamp stamp;      // the file opened, as it was at the open
 };
 // "r" or "rb": the only modes a data file opens in.
 bool data_file_mode_accepted(const char* mode);
@@ -107,12 +112,42 @@ uint64_t data_file_length(const data_file* file);
 // Closes and zeroes the handle; nothing for one that is not open.
 void data_file_close(data_file* file);
 
+// Whether another program has a file open for writing, as far as this system can tell.
+enum file_writer_state : uint8_t {
+    file_writer_none = 0,     // no program has it open for writing
+    file_writer_present = 1,  // one has: it may write on at any time
+    file_writer_unknown = 2,  // it cannot be told (see data_file_open_watched)
+};
+// Opens `path` for reading in binary as data_file_open does, and with that same open
+// tells whether another program has it open for writing, in `writer`. Linux: a read
+// lease is taken on the very descriptor opened and held until the file is closed; the
+// kernel refuses it while a writer has the file open, and breaks it when one opens the
+// file later (data_file_writer_came). The length and the stamp are read once the lease
+// stands, so a writer that closed before it is read whole. A file of another owner
+// (unless this program is root) or a file system without leases gives no lease:
+// unknown. Windows: the file is opened sharing no writing, which is refused while
+// another handle may write to it, and which keeps any writer out until the close; under
+// wine a writer that is no Windows program is not seen. 1 when the file opened (writer
+// none or unknown); 0 when it did not, with `writer` present when a writer held it and
+// none when the name is no regular file.
+int data_file_open_watched(data_file* out, const char* path, file_writer_state* writer);
+// 1 when a writer opened the file since its watched open (Linux: the lease's break has
+// begun), so what was read may be cut short or outdated; 0 otherwise, and for a file
+// opened without a lease.
+int data_file_writer_came(const data_file* file);
+// For the tests, which put another program's step inside a watched read: called with
+// the descriptor once the file is open and before the writer check (step 0), and in
+// data_file_writer_came before it looks (step 1). Linux only; null calls nothing.
+using data_file_watch_hook = void (*)(int step, int descriptor);
+void data_file_watch_hook_set(data_file_watch_hook hook);
+
 // Files of the engine's own, which it writes, packs and expands. They are made new, so
 // that nothing is ever written through a name that another program put there.
 //
 // Creates `path` for writing in binary when nothing at all stands under that name (a
-// symbolic link, even a broken one, included); null otherwise.
-FILE* own_file_create(const char* path);
+// symbolic link, even a broken one, included); null otherwise. Linux: with the
+// permission bits `permissions` (the umask taken off); Windows: a plain file.
+FILE* own_file_create(const char* path, uint32_t permissions = 0644);
 // Closes a file of the engine's own into which `size` bytes were written: 1 when the
 // close succeeded and the file holds exactly those bytes, else 0. The size is read back,
 // since a C runtime may report a write that found the disk full as a success. On success
@@ -126,11 +161,15 @@ int own_file_rename(const char* own, const char* target);
 // Renames `own` onto `target` only where nothing stands under that name, a link that
 // leads nowhere included, as one step (Linux renameat2 with RENAME_NOREPLACE, or a hard
 // link where the file system lacks it; Windows a hard link). A file system that makes
-// no hard link (FAT, also through FUSE) gets two steps: the name is looked at
-// (name_present) and, while free, renamed onto (Linux rename, Windows MoveFileEx without
-// MOVEFILE_REPLACE_EXISTING); FAT holds no links, so none that leads nowhere goes
-// unseen. 1 on success; 0 leaves `own` where it was.
+// no hard link (FAT, also through FUSE) gets the rename that never replaces of its own
+// (Windows MoveFileEx without MOVEFILE_REPLACE_EXISTING), or on Linux two steps: the
+// name is looked at (name_present) and, while free, renamed onto; FAT holds no links, so
+// none that leads nowhere goes unseen. 1 on success; 0 leaves `own` where it was.
 int own_file_rename_new(const char* own, const char* target);
+// The hard link call of own_file_rename_new on Linux (link); null sets link again. For
+// the tests, which stand in for a file system that makes no hard link.
+using own_file_link_call = int (*)(const char* from, const char* to);
+void own_file_link_call_set(own_file_link_call call);
 // Gives the engine's own file `own` the permissions of the file `source` leads to (a
 // link followed), as gzip gives its output those of its input: Linux the permission bits
 // and, where the system allows it, the owner and the group (root gives any; another user
@@ -149,18 +188,20 @@ int name_remove(const char* path);
 // target). 1 when it was read; 0 for a missing name, and on Windows for anything but a
 // plain file.
 int file_stamp_of(const char* path, file_stamp* out);
-// 1 when another program has `path` open for writing, so that it may write on (Linux:
-// the kernel refuses a read lease on it; Windows: an open that shares no writing is
-// refused); 0 when not, for anything but a regular file (which is not opened), or when
-// that cannot be told (Linux, a file of another owner or a file system without leases;
-// under wine, a writer that is not a Windows program). The check never blocks, nor a
-// writer: the Linux lease is dropped as soon as it is taken, the Windows handle closed.
-int file_open_for_writing(const char* path);
+// Whether another program has the regular file `path` open for writing: a watched open
+// (data_file_open_watched) that is closed at once, so the check blocks neither this
+// program nor a writer. none for anything but a regular file (which is not opened).
+file_writer_state file_open_for_writing(const char* path);
 // 1 when both stamps are of one file in one state.
 bool file_stamp_same(const file_stamp& a, const file_stamp& b);
 // 1 while `path` still leads to the file of `stamp`, with the same length and time: not
 // when another program has written to it or put a file of its own under the name since.
 int file_same_as(const char* path, const file_stamp& stamp);
+// After the engine's own file of stamp `before` was renamed onto `target`: 1 while the
+// name leads to that very file (the same device, index and length), with the stamp it
+// has there in `after`. A file system may give a renamed file a new time (FAT through
+// FUSE does), so the stamp from before the rename no longer tells that file.
+int file_renamed_stamp(const char* target, const file_stamp& before, file_stamp* after);
 // Removes `path` (name_remove) only while it still leads to the file of `stamp`: a file
 // or link that was put under the name since is left as it is. 1 when removed.
 int file_remove_if_same(const char* path, const file_stamp& stamp);
@@ -177,7 +218,8 @@ int file_has_data(const char* path);
 // 0 if the data file does not open or starts with the gzip magic 1F 8B, else 1.
 int file_is_plain(const char* path);
 // Creates `target` new (own_file_create) as a byte copy of the data file `source` as long
-// as it was when opened. 1 when the whole copy reached the target; 0 when the source
+// as it was when opened, open to no more users than `source` (Linux: its permission
+// bits for the group and others, read and write for the owner). 1 when the whole copy reached the target; 0 when the source
 // does not open or anything stands under `target` (which is left as it is), or when the
 // copy could not be written whole (a full disk: the target is removed rather than left
 // cut short).

@@ -461,8 +461,9 @@ int child_exit_status(pid_t child) {
 }  // namespace
 
 // A raw .pak packed in place keeps its owner and group as far as the packing program may
-// give them, as gzip does: root gives any, another user only a group it is a member of
-// and never the owner, and the mode is set whatever could be given. Each case packs in a
+// give them, as gzip does: root gives any, another user only a group it is a member of,
+// and the mode is set whatever could be given. (Another owner's .pak is not packed by a
+// user that is not root: see ARawPakWhoseWriterCannotBeSeenKeepsEveryByte.) Each case packs in a
 // child of the test that runs as the case's user, in a folder its group may write.
 TEST(PakExpand, ARawPakPackedInPlaceKeepsItsOwnerAndGroupWhereTheSystemAllows) {
     if (geteuid() != 0) GTEST_SKIP() << "files of other owners are made only as root";
@@ -477,8 +478,8 @@ TEST(PakExpand, ARawPakPackedInPlaceKeepsItsOwnerAndGroupWhereTheSystemAllows) {
         gid_t group;
     } cases[] = {
         {"root packs nobody's .pak", 0, 0, 65534, 65534, 0600, 65534, 65534},
-        {"a member of the .pak's group packs another member's .pak", 5001, 5050, 5002, 5050, 0664, 5001, 5050},
-        {"a user outside the .pak's group packs it", 5001, 5050, 5002, 5060, 0664, 5001, 5001},
+        {"a member of the .pak's group packs its own .pak", 5001, 5050, 5001, 5050, 0664, 5001, 5050},
+        {"a user packs its own .pak of a group it is not in", 5001, 5050, 5001, 5060, 0664, 5001, 5001},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -628,6 +629,94 @@ TEST(PakExpand, ARawPakAWriterHoldsOpenKeepsEveryByte) {
     EXPECT_EQ(file_read("r.tga.pak"), "the first half and the second");
     for (const std::string& own : own_files_of("r.tga")) EXPECT_FALSE(name_present(own.c_str())) << own;
     EXPECT_EQ(file_open_for_writing("r.tga.pak"), 0);
+}
+
+// The files the engine makes from a .pak (the copy NAME.~PID, the packed form
+// NAME.~PID.gz, the expanded NAME) are open to no more users than the .pak: after each
+// gzip run the work files there are looked at, and at the end the expanded file.
+TEST(PakExpand, FilesMadeFromAPrivatePakAreNoMoreOpenThanIt) {
+    const struct {
+        const char* what;
+        bool raw;
+        mode_t mode;
+    } cases[] = {
+        {"a raw .pak of its owner alone", true, 0600},
+        {"a gzip .pak of its owner alone", false, 0600},
+        {"a raw .pak its group may read", true, 0640},
+        {"a gzip .pak others may read", false, 0604},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_tree tree;
+        list_reset reset;
+        working_directory here(tree.path("DATA"));
+        pak_put(tree, "DATA/r.glm", c.raw, content);
+        ASSERT_EQ(chmod("r.glm.pak", c.mode), 0);
+        const gzip_with_steps gzip(tree);
+        ASSERT_FALSE(gzip.real.empty()) << "no gzip on the command path";
+        const std::string look = "stat -c '%a %n' r.glm.~* >> " + shell_word(tree.path("modes")) + "\n";
+        for (const char* option : {"-9", "-d"}) ASSERT_TRUE(gzip.step_after(option, look));
+        {
+            const auto scope = gzip.on_path();
+            pak_expand("r.glm");
+        }
+        EXPECT_EQ(file_read("r.glm"), content);
+        const std::string looks = file_read(tree.path("modes"));
+        EXPECT_EQ(std::count(looks.begin(), looks.end(), '\n'), c.raw ? 2 : 1) << looks;
+        struct stat info;
+        ASSERT_EQ(stat("r.glm", &info), 0);
+        std::string all = looks;
+        char expanded[32];
+        snprintf(expanded, sizeof expanded, "%o r.glm\n", static_cast<unsigned>(info.st_mode & 0777));
+        all += expanded;
+        std::istringstream seen(all);
+        for (std::string octal, name; seen >> octal >> name;) {
+            const unsigned long mode = std::stoul(octal, nullptr, 8);
+            EXPECT_EQ(mode & 077 & ~static_cast<unsigned long>(c.mode), 0u) << name << " is " << octal;
+        }
+    }
+}
+
+// A raw .pak of another owner, which a program that is not root gets no read lease on,
+// may have a writer that cannot be seen: it is not packed in place. A writer (of another
+// user) holds it open with its first half while a user's program loads it, then writes
+// the rest: every byte stays in the .pak, the load takes the first half, and no work
+// file is left. The same .pak packs in place once the loading program is its owner.
+TEST(PakExpand, ARawPakWhoseWriterCannotBeSeenKeepsEveryByte) {
+    if (geteuid() != 0) GTEST_SKIP() << "files of other owners are made only as root";
+    temp_tree tree;
+    list_reset reset;
+    const std::string folder = tree.path("DATA");
+    const std::string pak = tree.path("DATA/w.glm.pak");
+    ASSERT_EQ(chmod(tree.root.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    const int writer = open(pak.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(fchown(writer, 65534, 65534), 0);
+    ASSERT_EQ(fchmod(writer, 0666), 0);
+    ASSERT_EQ(write(writer, "the first half", 14), 14);
+    const auto load_as = [&](uid_t user) {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(3);
+            if (chdir(folder.c_str()) != 0) _exit(4);
+            pak_expand("w.glm");
+            _exit(file_exists("w.glm") ? 0 : 5);
+        }
+        return child_exit_status(child);
+    };
+    EXPECT_EQ(load_as(5001), 0) << "3: the user was not taken, 4: no folder, 5: nothing expanded";
+    EXPECT_EQ(file_read(tree.path("DATA/w.glm")), "the first half");
+    ASSERT_EQ(write(writer, " and the second", 15), 15);
+    close(writer);
+    EXPECT_EQ(file_read(pak), "the first half and the second");
+    EXPECT_EQ(names_sorted(folder), (std::vector<std::string>{"w.glm", "w.glm.pak"}));
+
+    ASSERT_EQ(unlink(tree.path("DATA/w.glm").c_str()), 0);
+    ASSERT_EQ(chown(pak.c_str(), 5001, 5001), 0);
+    EXPECT_EQ(load_as(5001), 0);
+    EXPECT_EQ(file_read(tree.path("DATA/w.glm")), "the first half and the second");
+    EXPECT_TRUE(is_gzip(pak));
 }
 
 namespace {
@@ -967,6 +1056,126 @@ TEST(FileHelpers, OnAFatDiskRenamesOntoFreeNamesOnly) {
     EXPECT_EQ(own_file_rename_new(own.c_str(), (disk.folder + "/free").c_str()), 0);
     EXPECT_EQ(file_read(disk.folder + "/free"), "own bytes");
     EXPECT_EQ(file_read(own), "second");
+}
+
+namespace {
+
+// Stand-ins for the hard link of a file system that makes none, as FAT's was seen to
+// answer (nothing made, an error). The "appears" ones are the moment when another
+// program puts a file under the name right after the link was refused.
+std::string link_target_bytes;
+int link_refused_as(int error, const char* to) {
+    if (!link_target_bytes.empty()) {
+        FILE* file = fopen(to, "wb");
+        if (file) {
+            fputs(link_target_bytes.c_str(), file);
+            fclose(file);
+        }
+    }
+    errno = error;
+    return -1;
+}
+int link_eperm(const char*, const char* to) { return link_refused_as(EPERM, to); }
+int link_eopnotsupp(const char*, const char* to) { return link_refused_as(EOPNOTSUPP, to); }
+int link_enosys(const char*, const char* to) { return link_refused_as(ENOSYS, to); }
+
+struct link_call_scope {
+    explicit link_call_scope(own_file_link_call call) { own_file_link_call_set(call); }
+    ~link_call_scope() {
+        own_file_link_call_set(nullptr);
+        link_target_bytes.clear();
+    }
+    link_call_scope(const link_call_scope&) = delete;
+    link_call_scope& operator=(const link_call_scope&) = delete;
+};
+
+}  // namespace
+
+// Where the file system makes no hard link (each refusal a file system gives for that),
+// the rename goes ahead only while the name is free: a file another program puts there
+// right after the refusal stays with its bytes, and the engine's file stays where it was.
+TEST(FileHelpers, WithoutHardLinksANameTakenAfterTheRefusalStays) {
+    temp_tree tree;
+    fat_disk disk(tree.path("fat"));
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    const struct {
+        const char* what;
+        own_file_link_call call;
+    } refusals[] = {{"EPERM", link_eperm}, {"EOPNOTSUPP", link_eopnotsupp}, {"ENOSYS", link_enosys}};
+    const std::string own = disk.folder + "/own";
+    const std::string target = disk.folder + "/target";
+    for (const auto& refusal : refusals) {
+        for (const bool appears : {false, true}) {
+            SCOPED_TRACE(std::string(refusal.what) + (appears ? ", a file appears under the name" : ", name free"));
+            tree.write("fat/own", "own bytes");
+            const link_call_scope scope(refusal.call);
+            if (appears) link_target_bytes = "another program's";
+            EXPECT_EQ(own_file_rename_new(own.c_str(), target.c_str()), appears ? 0 : 1);
+            EXPECT_EQ(file_read(target), appears ? "another program's" : "own bytes");
+            EXPECT_EQ(name_present(own.c_str()), appears ? 1 : 0);
+            name_remove(own.c_str());
+            name_remove(target.c_str());
+        }
+    }
+}
+
+namespace {
+
+// A link refusal that comes once FAT's clock has turned to its next two-second step, as
+// on a busy machine: the rename that follows gives the file the new time.
+int link_refused_in_the_next_time_step(const char*, const char*) {
+    const time_t start = time(nullptr);
+    while (time(nullptr) / 2 == start / 2) {
+        struct timespec pause = {0, 10000000};
+        nanosleep(&pause, nullptr);
+    }
+    errno = EPERM;
+    return -1;
+}
+
+}  // namespace
+
+// On a FAT disk a renamed file takes the time of the rename. The engine's renames of its
+// own files (the gzip .pak's copy onto its packed name, the expanded file onto the name)
+// come in a later two-second step than the writes: the loads go through, no work file is
+// left, and the expanded files are known as the engine's and deleted at the end.
+TEST(PakExpand, OnAFatDiskARenameThatGivesANewTimeLeavesNothingBehind) {
+    temp_tree tree;
+    fat_disk disk(tree.path("fat"));
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    list_reset reset;
+    tree.write("fat/r.tga.pak", content);
+    pak_write(tree, "g.tga", content);
+    tree.write("fat/g.tga.pak", file_read(tree.path("g.tga.pak")));
+    working_directory here(disk.folder);
+    const link_call_scope scope(link_refused_in_the_next_time_step);
+    for (const char* name : {"r.tga", "g.tga"}) {
+        pak_expand(name);
+        EXPECT_EQ(file_read(name), content) << name;
+        for (const std::string& own : own_files_of(name)) EXPECT_FALSE(name_present(own.c_str())) << own;
+    }
+    EXPECT_EQ(unpacked_file_list.count, 2);
+    unpacked_files_delete_all();
+    EXPECT_EQ(names_sorted(disk.folder), (std::vector<std::string>{"g.tga.pak", "r.tga.pak"}));
+}
+
+// A renamed file's stamp is taken anew under its name, as long as the name leads to that
+// very file.
+TEST(FileHelpers, ARenamedFilesStampIsTakenUnderItsNewName) {
+    temp_tree tree;
+    tree.write("before", "bytes");
+    file_stamp before;
+    ASSERT_EQ(file_stamp_of(tree.path("before").c_str(), &before), 1);
+    ASSERT_EQ(rename(tree.path("before").c_str(), tree.path("after").c_str()), 0);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {946684800, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, tree.path("after").c_str(), times, 0), 0);
+    file_stamp after;
+    EXPECT_EQ(file_renamed_stamp(tree.path("after").c_str(), before, &after), 1);
+    EXPECT_EQ(file_same_as(tree.path("after").c_str(), after), 1);
+    EXPECT_EQ(after.modified, 946684800LL * 1000000000);
+    tree.write("other", "bytes");
+    ASSERT_EQ(rename(tree.path("other").c_str(), tree.path("after").c_str()), 0);
+    EXPECT_EQ(file_renamed_stamp(tree.path("after").c_str(), before, &after), 0) << "another file of one length";
 }
 
 TEST(LineReaders, FileAndTextGiveTheSameLines) {
@@ -1378,7 +1587,7 @@ TEST(DataFileBound, TextModeFoldsLineEndsWithinTheLength) {
     const size_t length = bytes.size();
     bytes += "\nbeyond";
     const auto opened = [&] {
-        return data_file{fmemopen(&bytes[0], bytes.size(), "rb"), length, 0, 1, {}};
+        return data_file{fmemopen(&bytes[0], bytes.size(), "rb"), length, 0, 1, 0, 0, {}};
     };
     for (size_t chunk = 1; chunk <= length + 1; ++chunk) {
         data_file file = opened();

@@ -17,7 +17,7 @@ namespace {
 // The text as an open data file of its length (the reader reads no other kind).
 data_file text_file(const std::string& text) {
     FILE* f = text.empty() ? fopen("/dev/null", "rb") : fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
-    return data_file{f, text.size(), 0, 0, {}};
+    return data_file{f, text.size(), 0, 0, 0, 0, {}};
 }
 
 // The lines fgets with a 255-byte buffer gives for the text, NUL bytes included.

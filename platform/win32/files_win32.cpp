@@ -35,16 +35,11 @@ int data_file_is_regular(const char* path) {
     return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0 ? 1 : 0;
 }
 
-int data_file_open(data_file* out, const char* path, const char* mode) {
-    if (!out) return 0;
-    *out = data_file{};
-    if (!data_file_mode_accepted(mode) || !data_file_is_regular(path)) return 0;
-    // Binary underneath: text mode's CR LF is folded by data_file_read, so that the
-    // length bounds the bytes of the file rather than the characters delivered.
-    FILE* file = fopen(path, "rb");
-    if (!file) return 0;
-    // The name may have changed since its attributes were read: only a disk file is read,
-    // and no further than the size it has now.
+namespace {
+
+// Makes the open stream `file` the data file `out`: only a disk file is read, and no
+// further than the size it has now. 0 with `file` closed otherwise.
+int data_file_take(data_file* out, FILE* file, const char* mode) {
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
     BY_HANDLE_FILE_INFORMATION info;
     LARGE_INTEGER size;
@@ -60,7 +55,61 @@ int data_file_open(data_file* out, const char* path, const char* mode) {
     return 1;
 }
 
-FILE* own_file_create(const char* path) {
+}  // namespace
+
+int data_file_open(data_file* out, const char* path, const char* mode) {
+    if (!out) return 0;
+    *out = data_file{};
+    if (!data_file_mode_accepted(mode) || !data_file_is_regular(path)) return 0;
+    // Binary underneath: text mode's CR LF is folded by data_file_read, so that the
+    // length bounds the bytes of the file rather than the characters delivered. The name
+    // may have changed since its attributes were read: data_file_take looks again.
+    FILE* file = fopen(path, "rb");
+    return file ? data_file_take(out, file, mode) : 0;
+}
+
+int data_file_open_watched(data_file* out, const char* path, file_writer_state* writer) {
+    if (!out || !writer) return 0;
+    *out = data_file{};
+    *writer = file_writer_none;
+    if (!data_file_is_regular(path)) return 0;
+    // Sharing no writing: refused while another handle may write to the file, and no
+    // writer gets in while this one is open. Deleting and renaming are shared, so that
+    // this handle stands in the way of no peer that deletes or renames the file. The one
+    // handle is the check and the read: a second open of the name, closed between this
+    // open and the read, made a FAT disk under wine read zeros.
+    const HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_SHARING_VIOLATION) *writer = file_writer_present;
+        return 0;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return 0;
+    }
+    FILE* file = _fdopen(fd, "rb");
+    if (!file) {
+        _close(fd);
+        return 0;
+    }
+    return data_file_take(out, file, "rb");
+}
+
+// No writer gets in while the watched handle is open.
+int data_file_writer_came(const data_file*) { return 0; }
+
+void data_file_watch_hook_set(data_file_watch_hook) {}
+
+file_writer_state file_open_for_writing(const char* path) {
+    data_file file;
+    file_writer_state writer = file_writer_none;
+    if (data_file_open_watched(&file, path, &writer)) data_file_close(&file);
+    return writer;
+}
+
+FILE* own_file_create(const char* path, uint32_t) {
     if (!path || !path[0] || data_name_refused(platform_windows, path)) return nullptr;
     // _O_EXCL is CreateFile's CREATE_NEW: nothing that stands under the name, a link
     // included, is opened.
@@ -116,20 +165,6 @@ int own_file_rename(const char* own, const char* target) {
     return own && target && MoveFileExA(own, target, MOVEFILE_REPLACE_EXISTING) ? 1 : 0;
 }
 
-int file_open_for_writing(const char* path) {
-    if (!data_file_is_regular(path)) return 0;
-    // Sharing no writing: refused while another handle may write to the file. Deleting
-    // and renaming are shared, so that this instant's handle stands in the way of no
-    // peer that deletes or renames the file.
-    const HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-        CloseHandle(handle);
-        return 0;
-    }
-    return GetLastError() == ERROR_SHARING_VIOLATION ? 1 : 0;
-}
-
 int own_file_rename_new(const char* own, const char* target) {
     if (!own || !target) return 0;
     // A hard link is made only where nothing at all stands under the name, a link that
@@ -141,12 +176,12 @@ int own_file_rename_new(const char* own, const char* target) {
     }
     // A file system without hard links refuses the link itself: FAT with
     // ERROR_ACCESS_DENIED (under wine, Linux's EPERM), others as unsupported. There
-    // MoveFileEx without replacing is the step, once nothing is seen under the name; FAT
+    // MoveFileEx without replacing is the step: it refuses a name that stands, and FAT
     // has no links, so none that leads nowhere can stand there unseen. A link refused
     // because the name stands (ERROR_ALREADY_EXISTS) or for any other reason ends here.
     const DWORD error = GetLastError();
     if (error != ERROR_INVALID_FUNCTION && error != ERROR_NOT_SUPPORTED && error != ERROR_ACCESS_DENIED) return 0;
-    return !name_present(target) && MoveFileExA(own, target, 0) ? 1 : 0;
+    return MoveFileExA(own, target, 0) ? 1 : 0;
 }
 
 int name_remove(const char* path) {

@@ -158,21 +158,18 @@ bool line_end(unsigned char c) { return c == '\n' || c == '\r' || c == 0; }
 // one of the open, taken before the read: bytes a peer adds after it make the file
 // another one than the request read, which is then not deleted but read again.
 //
-// An engine.in that another program still has open for writing (file_open_for_writing)
-// is no request yet either, since its writer may not have written all of it; it is read
-// once the writer has closed it, whole. The check follows the open, so that a poll that
-// finds no request (most frames) looks at the name once; the name's stamp is then looked
-// at again, since a writer that wrote more and closed in between made the file another
-// one than the one opened. Where the system cannot tell (Linux, a file of another owner;
-// under wine, a writer that is no Windows program) the file is read as it stands.
-// Returns the byte count, or -1 when there is no request.
+// An engine.in that another program still has open for writing is no request yet
+// either, since its writer may not have written all of it; it is read once the writer
+// has closed it, whole. The one open that reads it tells (data_file_open_watched), so a
+// poll that finds no request looks at the name once; a writer that opens the file while
+// it is read makes what was read no request, and the file is read again at the next
+// look. Where the system cannot tell (Linux, a file of another owner or a file system
+// without leases; under wine, a writer that is no Windows program) the file is read as
+// it stands. Returns the byte count, or -1 when there is no request.
 long request_file_read(unsigned char* bytes, file_stamp* stamp) {
     data_file file;
-    if (!data_file_open(&file, command_in_file, "rb")) return -1;
-    if (file_open_for_writing(command_in_file) || !file_same_as(command_in_file, file.stamp)) {
-        data_file_close(&file);
-        return -1;
-    }
+    file_writer_state writer;
+    if (!data_file_open_watched(&file, command_in_file, &writer)) return -1;
     *stamp = file.stamp;
 #ifdef _WIN32
     // The Windows program reads engine.in as its C runtime's text mode gives it (CR LF as
@@ -184,10 +181,12 @@ long request_file_read(unsigned char* bytes, file_stamp* stamp) {
     data_file_close(&file);
     return static_cast<long>(command_text_mode(raw, size, bytes, command_request_max_bytes));
 #else
-    // Enough for every line a command can take.
+    // Enough for every line a command can take. The lease goes with the close, which lets
+    // a writer that came meanwhile go on.
     const size_t size = data_file_read(&file, bytes, command_request_max_bytes);
+    const bool outdated = data_file_writer_came(&file);
     data_file_close(&file);
-    return static_cast<long>(size);
+    return outdated ? -1 : static_cast<long>(size);
 #endif
 }
 

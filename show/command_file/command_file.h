@@ -93,7 +93,7 @@ int answer_file_write(const command_answer* answer);
 // poll mode, 0 otherwise; does not return after "LA". A request is a regular file (or a
 // link to one) under engine.in; a folder, pipe, socket or device there is none and stays
 // where it is, and so is a file that another program still has open for writing
-// (file_open_for_writing) until its writer closes it. In wait mode it blocks, sleeping
+// (data_file_open_watched) until its writer closes it. In wait mode it blocks, sleeping
 // between looks, until a request exists; between looks it runs a frame's key step, so
 // Escape (and q on Linux) and a window close still end the program.
 int command_file_poll();
