@@ -21,6 +21,7 @@
 
 #include "command_fixtures.h"
 #include "core/engine_state.h"
+#include "core/files.h"
 #include "nonregular_file_fixtures.h"
 #include "show/command_file/command_file.h"
 #include "support/test_support.h"
@@ -655,6 +656,81 @@ TEST_F(CommandPoll, ARequestHeldOpenForWritingIsTakenOnlyOnceClosed) {
     EXPECT_EQ(command_file_poll(), 0);
     EXPECT_EQ(probe_runs, 1);
     EXPECT_EQ(answer(), "4\n2.500000\n");
+    EXPECT_FALSE(request_exists());
+}
+
+namespace {
+
+// A writer's step inside one poll, at the watched open's step it is laid down for.
+request_written_in_place* step_peer = nullptr;
+std::thread step_writer;
+bool step_lease_broken = false;
+
+// Step 0, the request open and not yet checked: the writer writes the rest and closes.
+void writer_finishes(int step, int) {
+    if (step != 0 || !step_peer) return;
+    step_peer->write_part("\n2.5\n");
+    step_peer->close_file();
+}
+
+// Step 1, the request read: a writer opens it to write a new one (O_TRUNC), which waits
+// for the reader's lease; the step ends once the kernel has begun the lease's break.
+void writer_opens_during_the_read(int step, int descriptor) {
+    if (step != 1) return;
+    step_writer = std::thread([] {
+        request_written_in_place peer("engine.in");
+        peer.write_part("ZZ\n2\n2.5\n");
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(engine_wait_seconds());
+    while (!(step_lease_broken = fcntl(descriptor, F_GETLEASE) == F_UNLCK) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+}
+
+struct watch_hook_scope {
+    explicit watch_hook_scope(data_file_watch_hook hook) { data_file_watch_hook_set(hook); }
+    ~watch_hook_scope() { data_file_watch_hook_set(nullptr); }
+    watch_hook_scope(const watch_hook_scope&) = delete;
+    watch_hook_scope& operator=(const watch_hook_scope&) = delete;
+};
+
+bool leases_here(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool leased = fd >= 0 && fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+    if (fd >= 0) close(fd);
+    return leased;
+}
+
+}  // namespace
+
+// A writer's step that falls inside one poll. One that writes the rest and closes right
+// after the engine opened the request is read whole: the length is the one once the
+// check found no writer. One that opens the request while the engine reads it (to write
+// another) makes what was read no request: the next poll reads the writer's whole.
+TEST_F(CommandPoll, AWritersStepInsideOnePollNeverGetsAHalfOrOutdatedRequestRun) {
+    {
+        tree.write("bin/lease.probe", "");
+        if (!leases_here(tree.path("bin/lease.probe"))) GTEST_SKIP() << "no read lease can be taken here";
+        request_written_in_place peer(tree.path("bin/engine.in"));
+        ASSERT_TRUE(peer.write_part("ZZ\n4"));
+        step_peer = &peer;
+        const watch_hook_scope scope(writer_finishes);
+        EXPECT_EQ(command_file_poll(), 0);
+        step_peer = nullptr;
+        EXPECT_EQ(probe_runs, 1);
+        EXPECT_EQ(answer(), "4\n2.500000\n");
+        EXPECT_FALSE(request_exists());
+    }
+    request("ZZ\n1\n1\n");
+    {
+        const watch_hook_scope scope(writer_opens_during_the_read);
+        EXPECT_EQ(command_file_poll(), 0);
+    }
+    step_writer.join();
+    ASSERT_TRUE(step_lease_broken) << "the writer's open did not break the lease";
+    EXPECT_EQ(probe_runs, 1) << "the request read while a writer opened it was run";
+    EXPECT_EQ(command_file_poll(), 0);
+    EXPECT_EQ(probe_runs, 2);
+    EXPECT_EQ(answer(), "2\n2.500000\n");
     EXPECT_FALSE(request_exists());
 }
 
