@@ -1,6 +1,6 @@
-// A FAT file system of the test's own (a 16 MB image made by mkfs.vfat, mounted through
-// FUSE by fusefat) on a folder, for what a USB stick or a vfat image gives: no hard
-// links, no symbolic links, no rename flags. The kernel's own vfat is not needed.
+// A FAT file system of the test's own (an image of 16 MB or the size asked, made by
+// mkfs.vfat, mounted through FUSE by fusefat) on a folder, for what a USB stick or a
+// vfat image gives: no hard links, no symbolic links, no rename flags. The kernel's own vfat is not needed.
 // Mounting needs root, /dev/fuse, mkfs.vfat and fusefat (scripts/setup.sh installs
 // them); where any is missing, mounted() is false and why() says what, so the test
 // skips. It is unmounted and the folder and the image removed at the end.
@@ -27,7 +27,7 @@ struct fat_disk {
     bool is_mounted = false;
 
     // The image is made beside the folder (`where`.img).
-    explicit fat_disk(const std::string& where) : folder(where), image(where + ".img") {
+    explicit fat_disk(const std::string& where, int megabytes = 16) : folder(where), image(where + ".img") {
         if (geteuid() != 0) {
             reason = "mounting needs root";
             return;
@@ -37,7 +37,7 @@ struct fat_disk {
             return;
         }
         const int fd = open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const bool sized = fd >= 0 && ftruncate(fd, 16 << 20) == 0;
+        const bool sized = fd >= 0 && ftruncate(fd, static_cast<off_t>(megabytes) << 20) == 0;
         if (fd >= 0) close(fd);
         mkdir(folder.c_str(), 0755);
         if (!sized || quiet_run({"mkfs.vfat", image}) != 0) {

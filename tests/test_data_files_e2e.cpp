@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "fat_disk_fixture.h"
 #include "gzip_step_fixture.h"
 #include "nonregular_file_fixtures.h"
 #include "small_disk_fixture.h"
@@ -399,6 +400,49 @@ TEST(DataFilesEndToEnd, LinkedPaksLoadAndTheFilesOutsideStayAsTheyWere) {
 
     EXPECT_TRUE(file_read(tree.path("outside/raw.glm")) == model) << "the raw model outside was changed";
     EXPECT_TRUE(file_read(tree.path("outside/packed.glm.gz")) == packed) << "the packed model outside was changed";
+}
+
+// The whole tree on a FAT disk (a USB stick), the working folder too: requests are read
+// whole and answered, a raw and a gzip .pak there load again and again, and after LA,
+// which ends the program with status 0, neither work files nor expanded models are left;
+// the raw .pak is packed in place, the gzip one stays as it was.
+TEST(DataFilesEndToEnd, TheWholeTreeOnAFatDiskIsSteeredAndLeavesNothingBehind) {
+    temp_tree tree;
+    fat_disk disk(tree.path("fat"), 64);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    ASSERT_EQ(data_tree_write(disk.folder, DATA_TREE_SHADER_SOURCE_DIR), 0);
+    ASSERT_EQ(mkdir((disk.folder + "/bin").c_str(), 0755), 0);
+    const std::string glm = disk.folder + "/DATA/glm/";
+    const std::string model = file_read(glm + "muzs_1.glm");
+    tree.write("fat/DATA/glm/r.glm.pak", model);
+    const std::string packed = gzip_of(glm + "muzs_1.glm");
+    tree.write("fat/DATA/glm/g.glm.pak", packed);
+    const std::vector<std::string> before = names_sorted(glm);
+
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    engine_process engine;
+    const std::string bin = disk.folder + "/bin";
+    ASSERT_TRUE(engine.start(bin));
+    ASSERT_TRUE(loading_finished(engine, bin)) << engine.output;
+    for (const auto& [question, distance] : std::vector<std::pair<std::string, std::string>>{
+             {"DB\n0\n0\n0\n3\n0\n4\n", "5.000000\n"}, {"DB\n1\n1\n1\n1\n1\n13\n", "12.000000\n"}})
+        EXPECT_EQ(query_answer(engine, bin, question), distance) << question;
+    ASSERT_TRUE(request_send(engine, bin, "BA\nmuzs_1.glm\n700\n"));
+    ASSERT_TRUE(request_send(engine, bin, "MA\n700\n0\n0\n0\n"));
+    for (int slot = 702; slot < 714; ++slot) {
+        const std::string name = slot % 2 ? "g.glm" : "r.glm";
+        SCOPED_TRACE(name + " into slot " + std::to_string(slot));
+        const std::string at = std::to_string(slot);
+        ASSERT_TRUE(request_send(engine, bin, "BA\n" + name + "\n" + at + "\n"));
+        ASSERT_TRUE(request_send(engine, bin, "MA\n" + at + "\n0\n0\n0\n"));
+        EXPECT_EQ(query_answer(engine, bin, "TA\n700\n" + at + "\n"), "1\n") << "the model did not load";
+    }
+    EXPECT_EQ(program_end_by_la(engine, bin, "\n"), 0);
+    EXPECT_EQ(names_sorted(glm), before);
+    EXPECT_EQ(work_files_under(disk.folder), std::vector<std::string>{});
+    EXPECT_TRUE(stands_for(glm + "r.glm.pak", model));
+    EXPECT_EQ(file_read(glm + "r.glm.pak").substr(0, 2), "\x1f\x8b") << "the raw .pak was not packed in place";
+    EXPECT_TRUE(file_read(glm + "g.glm.pak") == packed) << "the gzip .pak was changed";
 }
 
 // An answer that the full disk of the run folder cannot hold leaves no engine.out, not

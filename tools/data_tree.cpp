@@ -29,6 +29,19 @@ int folders_create(const data_tree_folders& folders) {
     return failures;
 }
 
+// Copies the bytes of `source` into `target` (made anew): no permissions or times are
+// carried over, which a FAT disk (a USB stick) would refuse. 0, or -1 on a failure.
+int bytes_copy(const std::string& source, const std::string& target) {
+    FILE* in = std::fopen(source.c_str(), "rb");
+    if (!in) return -1;
+    std::string bytes;
+    char block[65536];
+    for (size_t got; (got = std::fread(block, 1, sizeof block, in)) > 0;) bytes.append(block, got);
+    const bool read = std::ferror(in) == 0;
+    std::fclose(in);
+    return read && file_bytes_write(target, bytes) == 0 ? 0 : -1;
+}
+
 // The engine builds its standard shader slots from DATA/shd; the sources live in the
 // repository's data folder.
 int shaders_copy(const std::string& source_dir, const std::string& target_dir) {
@@ -41,10 +54,7 @@ int shaders_copy(const std::string& source_dir, const std::string& target_dir) {
         const std::string ext = entry.path().extension().string();
         std::error_code kind_error;
         if (!entry.is_regular_file(kind_error) || (ext != ".vs" && ext != ".ps")) continue;
-        std::error_code copy_error;
-        fs::copy_file(entry.path(), fs::path(target_dir) / entry.path().filename(),
-                      fs::copy_options::overwrite_existing, copy_error);
-        if (copy_error) {
+        if (bytes_copy(entry.path().string(), (fs::path(target_dir) / entry.path().filename()).string()) != 0) {
             std::fprintf(stderr, "make_data_tree: cannot copy %s\n", entry.path().c_str());
             ++failures;
         }
@@ -74,9 +84,7 @@ int data_tree_windows_add(const std::string& root, const std::string& gzip_exe) 
     const data_tree_folders folders = data_tree_folders_of(root);
     std::error_code error;
     fs::create_directories(folders.engine, error);
-    if (!error)
-        fs::copy_file(gzip_exe, fs::path(folders.engine) / "gzip.exe", fs::copy_options::overwrite_existing, error);
-    if (!error) return 0;
+    if (!error && bytes_copy(gzip_exe, (fs::path(folders.engine) / "gzip.exe").string()) == 0) return 0;
     std::fprintf(stderr, "make_data_tree: cannot copy %s into %s\n", gzip_exe.c_str(), folders.engine.c_str());
     return -1;
 }
