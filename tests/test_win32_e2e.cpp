@@ -815,6 +815,9 @@ TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALin
     for (const char* link : {"link", "link-removed", "link-renamed", "link-stamped", "link-copied", "link-held"})
         ASSERT_TRUE(nonregular_files::link(folder + "/checks/" + link, folder + "/outside")) << link;
     ASSERT_TRUE(nonregular_files::link(folder + "/checks/link-nowhere", folder + "/missing"));
+    fs::create_directories(folder + "/checks/d");
+    ASSERT_TRUE(file_write(folder + "/checks/dax", "kept"));
+    ASSERT_TRUE(nonregular_files::link(folder + "/checks/d/x", "../dax"));
     // The names of the probe's case_and_length_checks.
     const std::string checks = folder + "/checks";
     const std::string long_folder = checks + "/long/" + std::string(230, 'b');
@@ -841,6 +844,8 @@ TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALin
         << "the probe did not run to its end\n" << output;
     EXPECT_EQ(file_read(folder + "/outside"), "kept");
     EXPECT_TRUE(fs::is_symlink(folder + "/checks/link-nowhere")) << "the link that leads nowhere was replaced";
+    EXPECT_EQ(file_read(folder + "/checks/dax"), "kept") << "the removal of d\\x deleted the file it leads to";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder + "/checks/d/x"))) << "the link d\\x stayed";
     EXPECT_EQ(own_names_in(folder + "/checks"), std::vector<std::string>{}) << "work files of name_remove were left";
     // Links whose targets differ from them only in case went as links; the files stayed.
     EXPECT_EQ(file_read(checks + "/LOWER"), "kept");

@@ -5,8 +5,9 @@
 //                            symbolic links "link", "link-removed", "link-renamed",
 //                            "link-stamped", "link-copied" and "link-held" to
 //                            ..\outside, a file outside that also holds "kept", and
-//                            "link-nowhere", a link to a file that does not exist, and
-//                            the names of case_and_length_checks
+//                            "link-nowhere", a link to a file that does not exist, the
+//                            file "dax" (the text "kept") and "d\x", a link to ..\dax,
+//                            and the names of case_and_length_checks
 //   files-probe.exe full     in a folder on a disk with no room left (it copies itself
 //                            there)
 //   files-probe.exe no-inodes
@@ -128,6 +129,11 @@ void names_checks() {
     check("a link removed as a name, its file outside kept", ok,
           "link " + std::string(name_present("link-removed") ? "still there" : "gone") + ", outside now \"" +
               contents(outside) + "\"");
+    // The file d\x leads to, dax, has a final path that starts with d's: it is not the
+    // file under the name all the same.
+    ok = name_remove("d\\x") == 1 && !name_present("d\\x") && contents("dax") == "kept";
+    check("a link into a name that starts with its folder's goes, its file kept", ok,
+          "dax now \"" + contents("dax") + "\"");
     ok = _mkdir("folder") == 0 && name_remove("folder") == 0 && name_present("folder");
     check("a folder is not removed", ok);
 
