@@ -1669,9 +1669,9 @@ bool packed_name(const std::string& name) { return name.size() > 3 && name.compa
 // input whose full name (Z: and the path) is MAX_PATH characters or longer goes too, and
 // one whose last part is 240 characters, plain or a link: the fresh file its removal
 // may put under the name has a last part that fits wherever that one does.
-// An input that cannot go (a link on a disk without a free inode, which its removal
-// needs) is a warning as gzip has it: status 2 and the reason, the output whole and the
-// input and the file it leads to as they were.
+// An input that cannot go, expanded or packed (a link on a disk without a free inode,
+// which its removal needs), is a warning as gzip has it: status 2 and the reason, the
+// output whole and the input and the file it leads to as they were.
 TEST_F(Win32Program, GzipExeRemovesItsInputAsANameWhateverItsCaseOrLength) {
     const std::string folder = run.wine_dir + "/gzip-names";
     fs::create_directories(folder + "/D");
@@ -1751,20 +1751,40 @@ TEST_F(Win32Program, GzipExeRemovesItsInputAsANameWhateverItsCaseOrLength) {
         fs::remove(r.folder + "/" + output);
     }
 
+    // On a disk without a free inode but the output's, an input that is a link to a file
+    // outside, expanded and packed.
     small_disk inodes(folder + "/no-inodes", "size=1m,nr_inodes=32");
     if (!inodes.mounted()) GTEST_SKIP() << "no small file system can be mounted here (needs root)";
-    ASSERT_TRUE(file_write(folder + "/outside.gz", packed));
-    ASSERT_TRUE(nonregular_files::link(inodes.folder + "/y.gz", folder + "/outside.gz"));
-    const int made = inodes.fill_inodes();
-    ASSERT_GT(made, 0);
-    ASSERT_TRUE(inodes.free_inodes(made, 1));  // the output's
-    std::string said;
-    EXPECT_EQ(gzip_exe_in(inodes.folder, {"-d", "y.gz"}, &said), 2) << said;
-    EXPECT_NE(said.find("gzip: y.gz: No space left on device"), std::string::npos) << said;
-    EXPECT_EQ(file_read(inodes.folder + "/y"), text);
-    EXPECT_TRUE(fs::is_symlink(inodes.folder + "/y.gz"));
-    EXPECT_TRUE(file_read(folder + "/outside.gz") == packed);
-    EXPECT_EQ(own_names_in(inodes.folder), std::vector<std::string>{});
+    const struct {
+        const char* option;
+        const char* input;  // a link to `outside` beside the disk
+        const char* output;
+        const char* outside;
+    } unremovable[] = {
+        {"-d", "y.gz", "y", "outside.gz"},
+        {"-9", "u", "u.gz", "outside"},
+    };
+    for (const auto& r : unremovable) {
+        SCOPED_TRACE(r.option);
+        const bool packing = r.option[1] == '9';
+        const std::string outside = folder + "/" + r.outside, outside_bytes = packing ? text : packed;
+        ASSERT_TRUE(file_write(outside, outside_bytes));
+        ASSERT_TRUE(nonregular_files::link(inodes.folder + "/" + r.input, outside));
+        const int made = inodes.fill_inodes();
+        ASSERT_GT(made, 0);
+        ASSERT_TRUE(inodes.free_inodes(made, 1));  // the output's
+        std::string said;
+        EXPECT_EQ(gzip_exe_in(inodes.folder, {r.option, r.input}, &said), 2) << said;
+        EXPECT_NE(said.find("gzip: " + std::string(r.input) + ": No space left on device"), std::string::npos)
+            << said;
+        const std::string output = file_read(inodes.folder + "/" + r.output);
+        EXPECT_TRUE((packing ? gzip_through(output, "-dc") : output) == text) << "no whole output";
+        EXPECT_TRUE(fs::is_symlink(inodes.folder + "/" + r.input));
+        EXPECT_TRUE(file_read(outside) == outside_bytes);
+        EXPECT_EQ(own_names_in(inodes.folder), std::vector<std::string>{});
+        ASSERT_TRUE(inodes.free_inodes(made - 1, made - 1));
+        ASSERT_TRUE(fs::remove(inodes.folder + "/" + r.input) && fs::remove(inodes.folder + "/" + r.output));
+    }
 }
 
 namespace {
