@@ -700,13 +700,13 @@ TEST_F(Win32Program, GrowingAndKernelFilesAreReadToTheirLengthAtTheOpen) {
 
 namespace {
 
-// The names in `folder` that hold ".~": the work files of the program and of its gzip
-// (NAME.~PID, NAME.~PID.gz, and NAME.~PID.del of a removal by name), none of which may
-// be left behind.
+// The names in `folder` that hold ".~" or start with "~": the work files of the program
+// and of its gzip (NAME.~PID, NAME.~PID.gz) and the fresh files of a removal by name
+// (~PID-N.del), none of which may be left behind.
 std::vector<std::string> own_names_in(const std::string& folder) {
     std::vector<std::string> own;
     for (const std::string& name : names_in(folder))
-        if (name.find(".~") != std::string::npos) own.push_back(name);
+        if (name.find(".~") != std::string::npos || name[0] == '~') own.push_back(name);
     return own;
 }
 
@@ -815,6 +815,9 @@ TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALin
     for (const char* link : {"link", "link-removed", "link-renamed", "link-stamped", "link-copied", "link-held"})
         ASSERT_TRUE(nonregular_files::link(folder + "/checks/" + link, folder + "/outside")) << link;
     ASSERT_TRUE(nonregular_files::link(folder + "/checks/link-nowhere", folder + "/missing"));
+    fs::create_directories(folder + "/checks/d");
+    ASSERT_TRUE(file_write(folder + "/checks/dax", "kept"));
+    ASSERT_TRUE(nonregular_files::link(folder + "/checks/d/x", "../dax"));
     // The names of the probe's case_and_length_checks.
     const std::string checks = folder + "/checks";
     const std::string long_folder = checks + "/long/" + std::string(230, 'b');
@@ -822,12 +825,14 @@ TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALin
     fs::create_directories(checks + "/cased");
     fs::create_directories(long_folder);
     for (const char* file : {"/LOWER", "/Cased/x", "/Asked"}) ASSERT_TRUE(file_write(checks + file, "kept")) << file;
-    for (const char* file : {"/plain", "/read-only"}) ASSERT_TRUE(file_write(long_folder + file, "kept")) << file;
+    for (const std::string& file : {std::string("plain"), std::string("read-only"), std::string(240, 'p')})
+        ASSERT_TRUE(file_write(long_folder + "/" + file, "kept")) << file;
     ASSERT_EQ(chmod((long_folder + "/read-only").c_str(), 0444), 0);
     ASSERT_TRUE(nonregular_files::link(checks + "/lower", "LOWER"));
     ASSERT_TRUE(nonregular_files::link(checks + "/cased/x", "../Cased/x"));
     ASSERT_TRUE(nonregular_files::link(checks + "/Linked", folder + "/outside"));
-    ASSERT_TRUE(nonregular_files::link(long_folder + "/link", folder + "/outside"));
+    for (const std::string& link : {std::string("link"), std::string(240, 'l')})
+        ASSERT_TRUE(nonregular_files::link(long_folder + "/" + link, folder + "/outside")) << link;
     std::string output;
     EXPECT_EQ(program_run("/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" \"$2\" checks", folder + "/checks", run.wine64,
                                       run.files_probe},
@@ -839,6 +844,8 @@ TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALin
         << "the probe did not run to its end\n" << output;
     EXPECT_EQ(file_read(folder + "/outside"), "kept");
     EXPECT_TRUE(fs::is_symlink(folder + "/checks/link-nowhere")) << "the link that leads nowhere was replaced";
+    EXPECT_EQ(file_read(folder + "/checks/dax"), "kept") << "the removal of d\\x deleted the file it leads to";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder + "/checks/d/x"))) << "the link d\\x stayed";
     EXPECT_EQ(own_names_in(folder + "/checks"), std::vector<std::string>{}) << "work files of name_remove were left";
     // Links whose targets differ from them only in case went as links; the files stayed.
     EXPECT_EQ(file_read(checks + "/LOWER"), "kept");
@@ -1659,28 +1666,34 @@ bool packed_name(const std::string& name) { return name.size() > 3 && name.compa
 // Our gzip.exe removes its input, and with -f an output that stands, as a name. A link
 // whose target's path differs from its own only in the letters' case goes as a link and
 // the file it leads to keeps every byte, in a folder D beside d and in one folder; an
-// input whose full name (Z: and the path) is MAX_PATH characters or longer goes too.
-// An input that cannot go (a link on a disk without a free inode, which its removal
-// needs) is a warning as gzip has it: status 2 and the reason, the output whole and the
-// input and the file it leads to as they were.
+// input whose full name (Z: and the path) is MAX_PATH characters or longer goes too, and
+// one whose last part is 240 characters, plain or a link: the fresh file its removal
+// may put under the name has a last part that fits wherever that one does.
+// An input that cannot go, expanded or packed (a link on a disk without a free inode,
+// which its removal needs), is a warning as gzip has it: status 2 and the reason, the
+// output whole and the input and the file it leads to as they were.
 TEST_F(Win32Program, GzipExeRemovesItsInputAsANameWhateverItsCaseOrLength) {
     const std::string folder = run.wine_dir + "/gzip-names";
     fs::create_directories(folder + "/D");
     fs::create_directories(folder + "/d");
     const std::string text = "a user's file\n", packed = gzip_through(text, "-9n");
     ASSERT_FALSE(packed.empty());
+    // A link's removal always takes a fresh file beside it: v's name has a last part of
+    // 240 characters.
+    const std::string v(237, 'v');
     const struct {
         const char* name;
         std::vector<std::string> words;
-        const char* link;    // in d, leading to `target`
-        const char* target;  // the user's file, beside d or in it
-        const char* made;    // gzip's output in d
-        const char* input;   // a plain input in d, when the link is the output's name
+        std::string link;    // in d, leading to `target`
+        std::string target;  // the user's file, beside d or in it
+        std::string made;    // gzip's output in d
+        std::string input;   // a plain input in d, when the link is the output's name
     } rounds[] = {
-        {"the input links into D", {"x"}, "x", "../D/x", "x.gz", nullptr},
-        {"-d, the input links into D", {"-d", "y.gz"}, "y.gz", "../D/y.gz", "y", nullptr},
+        {"the input links into D", {"x"}, "x", "../D/x", "x.gz", ""},
+        {"-d, the input links into D", {"-d", "y.gz"}, "y.gz", "../D/y.gz", "y", ""},
         {"-f, the output's name links into D", {"-f", "z"}, "z.gz", "../D/z.gz", "z.gz", "z"},
-        {"the input links to X beside it", {"w"}, "w", "W", "w.gz", nullptr},
+        {"the input links to X beside it", {"w"}, "w", "W", "w.gz", ""},
+        {"-d, an input of 240 characters links into D", {"-d", v + ".gz"}, v + ".gz", "../D/" + v + ".gz", v, ""},
     };
     for (const auto& r : rounds) {
         SCOPED_TRACE(r.name);
@@ -1688,53 +1701,90 @@ TEST_F(Win32Program, GzipExeRemovesItsInputAsANameWhateverItsCaseOrLength) {
         const std::string target_bytes = r.words[0] == "-d" ? packed : text;
         ASSERT_TRUE(file_write(target, target_bytes));
         ASSERT_TRUE(nonregular_files::link(folder + "/d/" + r.link, r.target));
-        if (r.input) {
+        if (!r.input.empty()) {
             ASSERT_TRUE(file_write(folder + "/d/" + r.input, text));
         }
         std::string said;
         EXPECT_EQ(gzip_exe_in(folder + "/d", r.words, &said), 0) << said;
         EXPECT_TRUE(file_read(target) == target_bytes) << "the file the link leads to changed or went";
-        if (!r.input) {
+        if (r.input.empty()) {
             EXPECT_FALSE(fs::exists(fs::symlink_status(folder + "/d/" + r.link))) << "the link stayed";
         }
         const std::string made = file_read(folder + "/d/" + r.made);
         EXPECT_TRUE((packed_name(r.made) ? gzip_through(made, "-dc") : made) == text) << "no whole output";
         EXPECT_FALSE(fs::is_symlink(folder + "/d/" + r.made));
     }
+    EXPECT_EQ(own_names_in(folder + "/d"), std::vector<std::string>{}) << "fresh files of the removals stayed";
 
-    // Inputs whose full names are 260, 261, 270 and 280 characters long: a folder of
-    // 200 characters, and a name that makes up the rest.
-    const std::string deep = folder + "/" + std::string(200, 'f');
+    // Inputs whose full names (Z: and the path) are 260 characters or longer, expanded
+    // and packed: in a folder of 200 characters, names that bring the full name to 260,
+    // 261, 270 and 280; and names whose last part is 240 characters, near the 255 a part
+    // may have on the disk, in a short folder and in that long one.
+    const std::string deep = folder + "/" + std::string(200, 'f'), short_folder = folder + "/n";
     fs::create_directories(deep);
-    for (const size_t length : {260, 261, 270, 280}) {
-        SCOPED_TRACE("a full name of " + std::to_string(length) + " characters");
-        const size_t windows_prefix = 2;  // "Z:"
-        const size_t base = windows_prefix + deep.size() + 1;
-        ASSERT_LT(base + 4, length);
-        const std::string input = std::string(length - base - 3, 'n') + ".gz";
-        ASSERT_TRUE(file_write(deep + "/" + input, packed));
+    fs::create_directories(short_folder);
+    const size_t deep_base = 2 + deep.size() + 1;  // "Z:", the folder and the separator
+    ASSERT_LT(deep_base + 4, 260u);
+    const struct {
+        const char* option;
+        const std::string& folder;
+        size_t last_part;  // the input's
+    } long_rounds[] = {
+        {"-d", deep, 260 - deep_base}, {"-d", deep, 261 - deep_base}, {"-d", deep, 270 - deep_base},
+        {"-d", deep, 280 - deep_base}, {"-9", deep, 280 - deep_base}, {"-d", short_folder, 240},
+        {"-9", short_folder, 240},     {"-d", deep, 240},             {"-9", deep, 240},
+    };
+    for (const auto& r : long_rounds) {
+        const bool packing = r.option[1] == '9';
+        const std::string input = std::string(r.last_part - (packing ? 0 : 3), 'n') + (packing ? "" : ".gz");
+        const std::string output = packing ? input + ".gz" : input.substr(0, input.size() - 3);
+        SCOPED_TRACE(std::string(r.option) + ", a last part of " + std::to_string(r.last_part) +
+                     " characters, a full name of " + std::to_string(2 + r.folder.size() + 1 + r.last_part));
+        ASSERT_TRUE(file_write(r.folder + "/" + input, packing ? text : packed));
         std::string said;
-        EXPECT_EQ(gzip_exe_in(deep, {"-d", input}, &said), 0) << said;
-        EXPECT_EQ(file_read(deep + "/" + input.substr(0, input.size() - 3)), text);
-        EXPECT_FALSE(fs::exists(deep + "/" + input)) << "the input stayed";
-        EXPECT_EQ(names_in(deep).size(), 1u);
-        fs::remove(deep + "/" + input.substr(0, input.size() - 3));
+        EXPECT_EQ(gzip_exe_in(r.folder, {r.option, input}, &said), 0) << said;
+        const std::string made = file_read(r.folder + "/" + output);
+        EXPECT_TRUE((packing ? gzip_through(made, "-dc") : made) == text) << "no whole output";
+        EXPECT_EQ(names_in(r.folder), std::vector<std::string>{output})
+            << "the input, or a fresh file of its removal, stayed";
+        fs::remove(r.folder + "/" + input);
+        fs::remove(r.folder + "/" + output);
     }
 
+    // On a disk without a free inode but the output's, an input that is a link to a file
+    // outside, expanded and packed.
     small_disk inodes(folder + "/no-inodes", "size=1m,nr_inodes=32");
     if (!inodes.mounted()) GTEST_SKIP() << "no small file system can be mounted here (needs root)";
-    ASSERT_TRUE(file_write(folder + "/outside.gz", packed));
-    ASSERT_TRUE(nonregular_files::link(inodes.folder + "/y.gz", folder + "/outside.gz"));
-    const int made = inodes.fill_inodes();
-    ASSERT_GT(made, 0);
-    ASSERT_TRUE(inodes.free_inodes(made, 1));  // the output's
-    std::string said;
-    EXPECT_EQ(gzip_exe_in(inodes.folder, {"-d", "y.gz"}, &said), 2) << said;
-    EXPECT_NE(said.find("gzip: y.gz: No space left on device"), std::string::npos) << said;
-    EXPECT_EQ(file_read(inodes.folder + "/y"), text);
-    EXPECT_TRUE(fs::is_symlink(inodes.folder + "/y.gz"));
-    EXPECT_TRUE(file_read(folder + "/outside.gz") == packed);
-    EXPECT_EQ(own_names_in(inodes.folder), std::vector<std::string>{});
+    const struct {
+        const char* option;
+        const char* input;  // a link to `outside` beside the disk
+        const char* output;
+        const char* outside;
+    } unremovable[] = {
+        {"-d", "y.gz", "y", "outside.gz"},
+        {"-9", "u", "u.gz", "outside"},
+    };
+    for (const auto& r : unremovable) {
+        SCOPED_TRACE(r.option);
+        const bool packing = r.option[1] == '9';
+        const std::string outside = folder + "/" + r.outside, outside_bytes = packing ? text : packed;
+        ASSERT_TRUE(file_write(outside, outside_bytes));
+        ASSERT_TRUE(nonregular_files::link(inodes.folder + "/" + r.input, outside));
+        const int made = inodes.fill_inodes();
+        ASSERT_GT(made, 0);
+        ASSERT_TRUE(inodes.free_inodes(made, 1));  // the output's
+        std::string said;
+        EXPECT_EQ(gzip_exe_in(inodes.folder, {r.option, r.input}, &said), 2) << said;
+        EXPECT_NE(said.find("gzip: " + std::string(r.input) + ": No space left on device"), std::string::npos)
+            << said;
+        const std::string output = file_read(inodes.folder + "/" + r.output);
+        EXPECT_TRUE((packing ? gzip_through(output, "-dc") : output) == text) << "no whole output";
+        EXPECT_TRUE(fs::is_symlink(inodes.folder + "/" + r.input));
+        EXPECT_TRUE(file_read(outside) == outside_bytes);
+        EXPECT_EQ(own_names_in(inodes.folder), std::vector<std::string>{});
+        ASSERT_TRUE(inodes.free_inodes(made - 1, made - 1));
+        ASSERT_TRUE(fs::remove(inodes.folder + "/" + r.input) && fs::remove(inodes.folder + "/" + r.output));
+    }
 }
 
 namespace {

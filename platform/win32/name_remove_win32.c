@@ -142,12 +142,16 @@ static int plain_file_delete(struct names* names, DWORD* error) {
     return deleted;
 }
 
-// A name for a fresh file beside the name, in the calls' form: the full path, this
-// process's number and the fresh source's part.
+// A name for a fresh file in the name's folder, in the calls' form: ~PID-N.del, of this
+// process's number and the fresh source's part. Its last part is short whatever the
+// name's, so it fits wherever the name does.
 static int fresh_name(struct names* names, unsigned attempt) {
-    const int n = _snwprintf(names->scratch, wide_room, L"%ls.~%lu-%08lx.del", names->full,
+    const size_t folder_length = wcslen(names->full) - wcslen(names->name);  // the separator included
+    wmemcpy(names->scratch, names->full, folder_length);
+    const size_t room = wide_room - folder_length;
+    const int n = _snwprintf(names->scratch + folder_length, room, L"~%lu-%08lx.del",
                              (unsigned long)GetCurrentProcessId(), fresh_source(attempt) & 0xFFFFFFFFul);
-    return n > 0 && n < wide_room && call_form(names->scratch, names->fresh, wide_room);
+    return n > 0 && (size_t)n < room && call_form(names->scratch, names->fresh, wide_room);
 }
 
 // Replaces what stands under the name (a link) by a fresh empty file and deletes that.

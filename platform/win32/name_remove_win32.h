@@ -17,9 +17,12 @@ extern "C" {
 // read-only file's attribute is cleared through that handle first (and set again when
 // the delete still fails). That takes no new file, so a full disk or one without a free
 // inode cannot keep the engine's own files. Anything else under the name (a link, a
-// name asked in other letters' case than the disk's) is replaced by a fresh empty file
-// (MoveFileEx replaces a link itself), which is then deleted; the fresh file's name is
-// new each time, and a name that another program holds is passed over for the next.
+// name asked in other letters' case than the disk's, and under wine a name whose path
+// runs past MAX_PATH, whose final path GetFinalPathNameByHandle then does not give) is
+// replaced by a fresh empty file (MoveFileEx replaces a link itself), which is then
+// deleted. The fresh file is ~PID-N.del in the name's folder: its last part is short
+// whatever the name's, so it fits wherever the name does; N is new each time, and a
+// name that another program holds is passed over for the next.
 // The calls are the wide ones, with the \\?\ form from MAX_PATH characters on, so a
 // name of any length goes.
 int win32_name_remove(const char* path);
