@@ -6,9 +6,11 @@
 #
 # By default (ORDER=together) the two programs run at the same time, so that the
 # machine's load, whatever else runs on it, weighs on both alike, and both are measured
-# over the same seconds of the same part of the show; each then also slows the other's
-# drawing. ORDER=alternate runs them one after the other instead, each alone, the order
-# turned about every round (BEFORE AFTER, AFTER BEFORE, ...). Each program has what it
+# over the same seconds of about the same part of the show; each then also slows the
+# other's drawing. ORDER=alternate runs them one after the other instead, each alone.
+# Either way the order is turned about every round (BEFORE AFTER, AFTER BEFORE, ...), so
+# an even number of rounds gives each program the first place as often: the one started
+# first is up first and a little further into its show when the measure starts. Each program has what it
 # would have alone: a data tree of its own (the generated show tree, with the gzip.exe
 # that lies beside the program in tools/ when there is one, and its own working folder
 # bin beside DATA and INFO), a fresh Wine prefix of its own, so that one wineserver does
@@ -30,7 +32,7 @@
 # median of the rounds' ratios, and the load average before and after. Nothing is
 # asserted.
 #
-# Usage: [ORDER=together|alternate] [SCREEN=WxH] [PRESET=N] scripts/bench-win32-requests.sh BEFORE AFTER [SECONDS (10)] [ROUNDS (5)]
+# Usage: [ORDER=together|alternate] [SCREEN=WxH] [PRESET=N] scripts/bench-win32-requests.sh BEFORE AFTER [SECONDS (10)] [ROUNDS (6)]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 if [ $# -lt 2 ]; then
@@ -38,7 +40,7 @@ if [ $# -lt 2 ]; then
   exit 2
 fi
 seconds=${3:-10}
-rounds=${4:-5}
+rounds=${4:-6}
 screen=${SCREEN:-800x600}
 preset=${PRESET:-3}
 warmup=${WARMUP_REQUESTS:-20}
@@ -202,8 +204,12 @@ session() {
 # round ROUND: both programs once, at once or one after the other.
 round() {
   local round=$1 ok=1 name
-  if [ "$order" = together ]; then
+  # The one started first gets up first and is that much further into its show when the
+  # measure starts: the order is turned about every round in either way.
+  if [ "$order" = together ] && [ $((round % 2)) = 1 ]; then
     session "$round" before after || ok=0
+  elif [ "$order" = together ]; then
+    session "$round" after before || ok=0
   elif [ $((round % 2)) = 1 ]; then
     session "$round" before && session "$round" after || ok=0
   else
