@@ -352,6 +352,13 @@ int own_file_rename(const char* own, const char* target) {
     return own && target && rename(own, target) == 0 ? 1 : 0;
 }
 
+int file_length_cut(FILE* file, uint64_t size) {
+    struct stat info;
+    if (!file || fflush(file) != 0 || fstat(fileno(file), &info) != 0) return 0;
+    if (static_cast<uint64_t>(info.st_size) == size) return 1;
+    return size <= INT64_MAX && ftruncate(fileno(file), static_cast<off_t>(size)) == 0 ? 1 : 0;
+}
+
 int own_file_permissions_take(const char* own, const char* source) {
     struct stat from;
     if (!own || !source || stat(source, &from) != 0) return 0;

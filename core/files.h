@@ -155,6 +155,10 @@ FILE* own_file_create(const char* path, uint32_t permissions = 0644);
 // before it is closed (Linux fstat, Windows GetFileInformationByHandle), so that it is
 // that file's whatever the name leads to by then.
 int own_file_close(FILE* file, uint64_t size, file_stamp* written = nullptr);
+// Cuts an open file that is being written to `size` bytes once they are written: for a
+// file opened in place with truncation, on a file system that kept the old bytes past
+// the new end (FAT through fusefat does not truncate). 1 when it is that long now.
+int file_length_cut(FILE* file, uint64_t size);
 // Renames the engine's own file `own` onto `target`, replacing whatever stands under that
 // name: a symbolic link there is replaced, never the file it points to. 1 on success.
 int own_file_rename(const char* own, const char* target);

@@ -40,7 +40,11 @@ struct fat_disk {
         const bool sized = fd >= 0 && ftruncate(fd, static_cast<off_t>(megabytes) << 20) == 0;
         if (fd >= 0) close(fd);
         mkdir(folder.c_str(), 0755);
-        if (!sized || quiet_run({"mkfs.vfat", image}) != 0) {
+        // Clusters of 32 KB: fusefat loses and invents names in a folder whose entries
+        // run past its first cluster (with the default 2 KB, a folder of 20 long names
+        // renamed in turn gains a ghost entry and then refuses new files), so every
+        // folder of the tests stays in one.
+        if (!sized || quiet_run({"mkfs.vfat", "-s", "64", image}) != 0) {
             reason = "no FAT image could be made (mkfs.vfat from dosfstools)";
             return;
         }

@@ -159,6 +159,15 @@ int own_file_close(FILE* file, uint64_t size, file_stamp* written) {
     return fclose(file) == 0 && whole && stamped ? 1 : 0;
 }
 
+int file_length_cut(FILE* file, uint64_t size) {
+    if (!file || fflush(file) != 0 || size > INT64_MAX) return 0;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    LARGE_INTEGER length;
+    if (handle == INVALID_HANDLE_VALUE || !GetFileSizeEx(handle, &length)) return 0;
+    if (static_cast<uint64_t>(length.QuadPart) == size) return 1;
+    return _chsize_s(_fileno(file), static_cast<int64_t>(size)) == 0 ? 1 : 0;
+}
+
 int own_file_rename(const char* own, const char* target) {
     // MoveFileEx replaces the name: under wine a link under it is replaced, not the file
     // it points to (DeleteFile and remove, by contrast, delete that file).

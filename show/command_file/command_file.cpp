@@ -335,7 +335,10 @@ int answer_file_write(const command_answer* answer) {
         pause_for(answer_pause_ns);
     }
     if (file) {
-        const bool whole = fwrite(answer->bytes, 1, answer->size, file) == answer->size;
+        // In place: a link there is written through. A file system whose truncation at the
+        // open did not take keeps the older answer's bytes past the end: they are cut.
+        const bool whole = fwrite(answer->bytes, 1, answer->size, file) == answer->size &&
+                           file_length_cut(file, answer->size);
         // The size read back tells whether every byte reached the disk, also where the C
         // runtime reports a flush into a full disk as a success.
         if (own_file_close(file, answer->size) && whole) return 0;
