@@ -352,6 +352,15 @@ int own_file_rename(const char* own, const char* target) {
     return own && target && rename(own, target) == 0 ? 1 : 0;
 }
 
+FILE* file_open_in_place(const char* path) {
+    if (!path || !path[0]) return nullptr;
+    const int fd = open(path, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, "wb");
+    if (!file) close(fd);
+    return file;
+}
+
 int file_length_cut(FILE* file, uint64_t size) {
     struct stat info;
     if (!file || fflush(file) != 0 || fstat(fileno(file), &info) != 0) return 0;

@@ -155,9 +155,13 @@ FILE* own_file_create(const char* path, uint32_t permissions = 0644);
 // before it is closed (Linux fstat, Windows GetFileInformationByHandle), so that it is
 // that file's whatever the name leads to by then.
 int own_file_close(FILE* file, uint64_t size, file_stamp* written = nullptr);
-// Cuts an open file that is being written to `size` bytes once they are written: for a
-// file opened in place with truncation, on a file system that kept the old bytes past
-// the new end (FAT through fusefat does not truncate). 1 when it is that long now.
+// Opens `path` for writing in binary in place (through a link there), creating it when
+// missing; what it held stays until it is written over. Once written, the writer cuts it
+// to the bytes written (file_length_cut): so no truncation at the open is needed, which
+// FAT through fusefat ignores. Null when it does not open.
+FILE* file_open_in_place(const char* path);
+// Cuts an open file that is being written to `size` bytes, once they are written. 1 when
+// it is that long now.
 int file_length_cut(FILE* file, uint64_t size);
 // Renames the engine's own file `own` onto `target`, replacing whatever stands under that
 // name: a symbolic link there is replaced, never the file it points to. 1 on success.

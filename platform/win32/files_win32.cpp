@@ -159,6 +159,15 @@ int own_file_close(FILE* file, uint64_t size, file_stamp* written) {
     return fclose(file) == 0 && whole && stamped ? 1 : 0;
 }
 
+FILE* file_open_in_place(const char* path) {
+    if (!path || !path[0] || data_name_refused(platform_windows, path)) return nullptr;
+    const int fd = _open(path, _O_WRONLY | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    FILE* file = _fdopen(fd, "wb");
+    if (!file) _close(fd);
+    return file;
+}
+
 int file_length_cut(FILE* file, uint64_t size) {
     if (!file || fflush(file) != 0 || size > INT64_MAX) return 0;
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));

@@ -330,13 +330,13 @@ int command_answer_bytes(command_answer* answer, const void* bytes, size_t size)
 int answer_file_write(const command_answer* answer) {
     FILE* file = nullptr;
     for (int attempt = 0; attempt < answer_open_attempts; ++attempt) {
-        file = fopen(command_out_file, "wb");
+        file = file_open_in_place(command_out_file);
         if (file) break;
         pause_for(answer_pause_ns);
     }
     if (file) {
-        // In place: a link there is written through. A file system whose truncation at the
-        // open did not take keeps the older answer's bytes past the end: they are cut.
+        // In place: a link there is written through. An older answer's bytes past the end
+        // of this one are cut once it is written.
         const bool whole = fwrite(answer->bytes, 1, answer->size, file) == answer->size &&
                            file_length_cut(file, answer->size);
         // The size read back tells whether every byte reached the disk, also where the C
