@@ -284,22 +284,16 @@ int data_file_open_watched(data_file* out, const char* path, file_writer_state* 
     // writer waits in its open until the lease goes with the descriptor, which the
     // readers close as soon as they have read.
     fcntl(fd, F_SETSIG, SIGURG);
-    if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
-        out->watched = 1;
-    } else if (errno == EAGAIN) {
+    const bool leased = fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+    if (!leased && errno == EAGAIN) {
         *writer = file_writer_present;
         close(fd);
         return 0;
-    } else {
-        // EACCES for a file of another owner, EINVAL where the file system has no leases.
-        *writer = file_writer_unknown;
     }
-    const uint8_t watched = out->watched;
-    if (!data_file_take(out, fd)) {
-        *out = data_file{};
-        return 0;
-    }
-    out->watched = watched;
+    // Else EACCES for a file of another owner, EINVAL where the file system has no leases.
+    if (!leased) *writer = file_writer_unknown;
+    if (!data_file_take(out, fd)) return 0;
+    out->watched = leased ? 1 : 0;
     return 1;
 }
 
@@ -329,7 +323,8 @@ file_writer_state file_open_for_writing(const char* path) {
 FILE* own_file_create(const char* path, uint32_t permissions) {
     if (!path || !path[0]) return nullptr;
     // O_EXCL: nothing that stands under the name, a link included, is opened.
-    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(permissions & 0777));
+    const int fd =
+        open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(permissions & 0777));
     if (fd < 0) return nullptr;
     FILE* file = fdopen(fd, "wb");
     if (!file) {
