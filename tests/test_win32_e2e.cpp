@@ -33,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -165,9 +166,10 @@ protected:
 // Starts the Windows program in the tree's bin/ (or in `dir`, a folder beside it) with
 // its standard output in `engine` and Wine's trace of the MCI calls (or of the debug
 // `channels` given) in `trace`. With `host_end_held`, Wine's process of the program has
-// support/held_host_end.c preloaded: its host side never ends by itself.
+// support/held_host_end.c preloaded: its host side never ends by itself. `program` is the
+// program's file when it is not the one built (a copy of it in a tree of its own).
 bool win32_start(engine_process& engine, const std::string& trace, const std::string& dir = "",
-                 const char* channels = "-all,+mci", bool host_end_held = false) {
+                 const char* channels = "-all,+mci", bool host_end_held = false, const std::string& program = "") {
     const std::string folder = dir.empty() ? run.tree->bin() : dir;
     std::error_code ignored;
     fs::remove(folder + "/engine.in", ignored);
@@ -176,7 +178,9 @@ bool win32_start(engine_process& engine, const std::string& trace, const std::st
     // The shell's own number stays the program's through the exec.
     const std::string held = host_end_held ? "export ENGINE_TEST_HELD_END_PID=$$ LD_PRELOAD=\"$3\"; " : "";
     const bool started = engine.start(
-        folder, {"-c", held + "exec \"$0\" \"$1\" 2>\"$2\"", run.wine64, run.exe, trace, HELD_HOST_END_LIBRARY},
+        folder,
+        {"-c", held + "exec \"$0\" \"$1\" 2>\"$2\"", run.wine64, program.empty() ? run.exe : program, trace,
+         HELD_HOST_END_LIBRARY},
         "/bin/sh");
     setenv("WINEDEBUG", "-all", 1);
     return started;
@@ -1920,6 +1924,131 @@ TEST_F(Win32Program, PaksOnAFatDiskLoadAndLeaveNoWorkFiles) {
     EXPECT_TRUE(gzip_through(file_read(disk.folder + "/r.glm.pak"), "-dc") == far) << "the raw .pak was not packed";
     EXPECT_TRUE(file_read(disk.folder + "/g.glm.pak") == packed) << "the gzip .pak was changed";
     EXPECT_EQ(names_sorted(disk.folder), (std::vector<std::string>{"g.glm.pak", "r.glm.pak"}));
+}
+
+namespace {
+
+// The whole Windows tree written anew under `root` (DATA and INFO by make_data_tree, and
+// bin/ with a copy of the program in it, which runs from there): "" when it stands, else
+// what failed.
+std::string whole_tree_make(const std::string& root) {
+    std::string log;
+    if (program_run(run.make_data_tree, {"--gzip-exe", run.gzip_exe, root}, &log) != 0)
+        return "make_data_tree failed: " + log;
+    // Its bytes only: a FAT disk holds no mode, and Wine runs the program without one.
+    std::error_code failed;
+    fs::create_directories(root + "/bin", failed);
+    const std::string program = file_read(run.exe);
+    return !failed && !program.empty() && file_write(root + "/bin/engine-win32.exe", program)
+               ? ""
+               : "the program was not copied into bin";
+}
+
+// The program runs from bin/ of a whole tree under `root` (the tree's own disk): distance
+// questions are each read whole and answered; a raw and a gzip .pak of DATA\glm load, and
+// the gzip one loads again and again into one slot, between loads of a plain model there,
+// each of them expanded anew since a frame drops the expanded file; no work file is left
+// after any load; LA ends the program with status 0 and leaves no expanded file.
+void whole_tree_plays(const std::string& root, const std::string& trace, int gzip_loads) {
+    ASSERT_EQ(whole_tree_make(root), "");
+    const std::string bin = root + "/bin";
+    const std::string glm = root + "/DATA/glm";
+    const std::string far = far_model();
+    const std::string packed = gzip_through(far, "-9n");
+    ASSERT_FALSE(packed.empty());
+    ASSERT_TRUE(file_write(glm + "/r.glm.pak", far));
+    ASSERT_TRUE(file_write(glm + "/g.glm.pak", packed));
+    const std::vector<std::string> before = names_sorted(glm);
+
+    engine_process engine;
+    ASSERT_TRUE(win32_start(engine, trace, bin, "-all,+mci", false, bin + "/engine-win32.exe"));
+    ASSERT_TRUE(engine.wait_until([] { return window_lit_share(engine_window_title) > 0.1; }, "a lit screen"))
+        << engine.output;
+    // A request read as zeros, or cut short, is no question and gets no answer. Each
+    // answer rewrites engine.out, which stays as a peer leaves it: one shorter than the one
+    // before (the first distance is the longest, each touch question shorter still) must
+    // not keep the older answer's tail, and no answer differs from the one before it.
+    const struct {
+        const char* points;
+        const char* distance;
+    } questions[] = {
+        {"-2 0 0 10 5 0", "13.000000"}, {"0 0 0 3 0 4", "5.000000"},  {"1 2 3 1 2 3", "0.000000"},
+        {"0 0 0 1 1 1", "1.732051"},    {"0.5 0 0 0 0 0", "0.500000"}, {"100 200 0 100 200 -7", "7.000000"},
+    };
+    const auto answer = [&](const std::string& request) { return query_answer(engine, bin, request); };
+    for (const auto& q : questions) {
+        std::string request = "DB\r\n";
+        std::string point = q.points;
+        for (size_t at = 0, end; at <= point.size(); at = end + 1) {
+            end = std::min(point.find(' ', at), point.size());
+            request += point.substr(at, end - at) + "\r\n";
+        }
+        EXPECT_EQ(answer(request), std::string(q.distance) + "\n") << "DB " << q.points << "\n"
+                                                                 << output_last_lines(engine.output, 8);
+    }
+
+    for (const char* slot : {"780", "781", "782"}) {
+        ASSERT_TRUE(::request_send(engine, bin, "BA\r\nmeteor.glm\r\n" + std::string(slot) + "\r\n"));
+        ASSERT_TRUE(::request_send(engine, bin, "MA\r\n" + std::string(slot) + "\r\n3\r\n0\r\n3\r\n"));
+    }
+    for (const auto& [name, slot] :
+         std::vector<std::pair<std::string, std::string>>{{"r.glm", "781"}, {"g.glm", "782"}}) {
+        SCOPED_TRACE(name);
+        const std::string touching = "TA\r\n780\r\n" + slot + "\r\n";
+        ASSERT_EQ(answer(touching), "1\n");
+        ASSERT_TRUE(::request_send(engine, bin, "BA\r\n" + name + "\r\n" + slot + "\r\n")) << engine.output;
+        EXPECT_EQ(answer(touching), "0\n") << "the .pak did not load\n" << pak_state(glm, name);
+        EXPECT_EQ(own_names_in(glm), std::vector<std::string>{});
+    }
+    // The model far away and the plain one take turns in slot 782, at the pace the
+    // program takes the requests.
+    for (int load = 1; load <= gzip_loads && !testing::Test::HasFailure(); ++load) {
+        SCOPED_TRACE("gzip load " + std::to_string(load));
+        ASSERT_TRUE(::request_send(engine, bin, "BA\r\nmeteor.glm\r\n782\r\n")) << engine.output;
+        ASSERT_EQ(answer("TA\r\n780\r\n782\r\n"), "1\n") << "the plain model did not take the slot";
+        ASSERT_TRUE(::request_send(engine, bin, "BA\r\ng.glm\r\n782\r\n")) << engine.output;
+        EXPECT_EQ(answer("TA\r\n780\r\n782\r\n"), "0\n") << "the .pak did not load\n" << pak_state(glm, "g.glm");
+        EXPECT_EQ(own_names_in(glm), std::vector<std::string>{}) << pak_state(glm, "g.glm");
+    }
+
+    EXPECT_EQ(program_end_by_la(engine, bin, "\r\n"), 0) << "the program's end: " << engine.ending;
+    closing_lines_once(engine.output);
+    EXPECT_EQ(names_sorted(glm), before) << "work files or expanded models were left";
+    EXPECT_TRUE(gzip_through(file_read(glm + "/r.glm.pak"), "-dc") == far) << "the raw .pak was not packed";
+    EXPECT_TRUE(file_read(glm + "/g.glm.pak") == packed) << "the gzip .pak was changed";
+}
+
+}  // namespace
+
+// The whole tree, the program in its bin/ included, on each disk the tests can have: the
+// test's own folder (ext4 here), a tmpfs, and a FAT image through FUSE, where the rename
+// gives a file the time of the rename and a second open of a name between the open and
+// the read of the first made Wine read zeros. Each disk plays as whole_tree_plays says,
+// with 40 loads of the gzip .pak into one slot.
+TEST_F(Win32Program, TheWholeTreeOnEachDiskAnswersRequestsAndLoadsPaksOverAndOver) {
+    for (const std::string kind : {"ext4", "tmpfs", "fat"}) {
+        if (HasFailure()) break;
+        SCOPED_TRACE("the whole tree on " + kind);
+        const std::string root = run.wine_dir + "/whole-" + kind;
+        std::unique_ptr<small_disk> tmpfs;
+        std::unique_ptr<fat_disk> fat;
+        if (kind == "tmpfs") {
+            tmpfs = std::make_unique<small_disk>(root, "size=64m");
+            if (!tmpfs->mounted()) {
+                std::printf("no tmpfs can be mounted here (needs root)\n");
+                continue;
+            }
+        } else if (kind == "fat") {
+            fat = std::make_unique<fat_disk>(root, 128);
+            if (!fat->mounted()) {
+                std::printf("%s\n", fat->why().c_str());
+                continue;
+            }
+        }
+        whole_tree_plays(root, run.wine_dir + "/mci-trace-whole-" + kind + ".txt", 40);
+        std::error_code ignored;
+        if (kind == "ext4") fs::remove_all(root, ignored);
+    }
 }
 
 // Under Wine on a busy machine the process of a gzip.exe sometimes ends before it has
