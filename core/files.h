@@ -174,8 +174,10 @@ int own_file_rename(const char* own, const char* target);
 // name is looked at (name_present) and, while free, renamed onto; FAT holds no links, so
 // none that leads nowhere goes unseen. 1 on success; 0 leaves `own` where it was.
 int own_file_rename_new(const char* own, const char* target);
-// The hard link call of own_file_rename_new on Linux (link); null sets link again. For
-// the tests, which stand in for a file system that makes no hard link.
+// The hard link call of own_file_rename_new (Linux link, 0 or -1 with errno; Windows
+// CreateHardLink in that form, the reason in GetLastError); null sets it again. For the
+// tests, which stand in for a file system that makes no hard link, or for a peer that
+// takes the name right after the link was refused.
 using own_file_link_call = int (*)(const char* from, const char* to);
 void own_file_link_call_set(own_file_link_call call);
 // Gives the engine's own file `own` the permissions of the file `source` leads to (a

@@ -1895,7 +1895,8 @@ TEST_F(Win32Program, PaksOnAFatDiskLoadAndLeaveNoWorkFiles) {
               0)
         << output;
     EXPECT_EQ(output.find("FAIL"), std::string::npos) << output;
-    EXPECT_NE(output.find("ok own file not renamed onto the name an earlier rename took on FAT"), std::string::npos)
+    EXPECT_NE(output.find("ok own file not renamed onto a name a peer took after the link's refusal on FAT"),
+              std::string::npos)
         << "the probe did not run to its end\n" << output;
     for (const std::string& name : names_in(disk.folder)) fs::remove(disk.folder + "/" + name);
 

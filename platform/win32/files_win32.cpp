@@ -183,12 +183,24 @@ int own_file_rename(const char* own, const char* target) {
     return own && target && MoveFileExA(own, target, MOVEFILE_REPLACE_EXISTING) ? 1 : 0;
 }
 
+namespace {
+
+// CreateHardLink in the form of the link call: 0 when the link was made, else -1 with
+// the reason in GetLastError.
+int hard_link_make(const char* from, const char* to) { return CreateHardLinkA(to, from, nullptr) ? 0 : -1; }
+
+own_file_link_call link_call = hard_link_make;
+
+}  // namespace
+
+void own_file_link_call_set(own_file_link_call call) { link_call = call ? call : hard_link_make; }
+
 int own_file_rename_new(const char* own, const char* target) {
     if (!own || !target) return 0;
     // A hard link is made only where nothing at all stands under the name, a link that
     // leads nowhere included, which wine's MoveFileEx without replacing takes for a free
     // name and replaces.
-    if (CreateHardLinkA(target, own, nullptr)) {
+    if (link_call(own, target) == 0) {
         name_remove(own);
         return 1;
     }

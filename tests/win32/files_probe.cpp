@@ -311,9 +311,18 @@ void no_inodes() {
     program_exit(0);
 }
 
+// The link call of a FAT disk (ERROR_ACCESS_DENIED) while a peer puts a file of its own
+// under the name right after the refusal: only the rename's own refusal keeps that file.
+int link_refused_as_a_peer_takes_the_name(const char*, const char* to) {
+    own_file_write(to, "peer");
+    SetLastError(ERROR_ACCESS_DENIED);
+    return -1;
+}
+
 // On a FAT disk, which makes no hard link, the rename onto a free name takes MoveFileEx
 // without replacing instead, and still never replaces a name that stands: the file
-// "kept", or the file an earlier rename put there.
+// "kept", the file an earlier rename put there (which the link itself refuses), or one a
+// peer put there after the link's refusal.
 void fat() {
     check("own file written on the FAT disk", own_file_write("mine", "mine"));
     const bool refused = !CreateHardLinkA("hard", "mine", nullptr) && !name_present("hard");
@@ -326,6 +335,12 @@ void fat() {
          contents("free") == "mine" && contents("second") == "second";
     check("own file not renamed onto the name an earlier rename took on FAT", ok,
           "free now \"" + contents("free") + "\"");
+    own_file_link_call_set(link_refused_as_a_peer_takes_the_name);
+    ok = own_file_write("third", "third") && own_file_rename_new("third", "taken") == 0 &&
+         contents("taken") == "peer" && contents("third") == "third";
+    own_file_link_call_set(nullptr);
+    check("own file not renamed onto a name a peer took after the link's refusal on FAT", ok,
+          "taken now \"" + contents("taken") + "\"");
 }
 
 }  // namespace
