@@ -26,8 +26,12 @@ struct fat_disk {
     std::string reason;
     bool is_mounted = false;
 
-    // The image is made beside the folder (`where`.img).
-    explicit fat_disk(const std::string& where, int megabytes = 16) : folder(where), image(where + ".img") {
+    // The image, of `megabytes`, is made beside the folder (`where`.img). `fuse_options`
+    // are added to fusefat's "rw+": "attr_timeout=0" has the kernel keep no file
+    // attributes, so that each time read is the one on the disk then, not one from up to
+    // a second before.
+    explicit fat_disk(const std::string& where, int megabytes = 16, const std::string& fuse_options = "")
+        : folder(where), image(where + ".img") {
         if (geteuid() != 0) {
             reason = "mounting needs root";
             return;
@@ -49,7 +53,8 @@ struct fat_disk {
             return;
         }
         // fusefat stays behind as the file system's server once the mount stands.
-        if (quiet_run({"fusefat", "-o", "rw+", image, folder}) != 0 || !fuse_mounted()) {
+        const std::string options = fuse_options.empty() ? "rw+" : "rw+," + fuse_options;
+        if (quiet_run({"fusefat", "-o", options, image, folder}) != 0 || !fuse_mounted()) {
             reason = "fusefat could not mount the FAT image";
             return;
         }
