@@ -1927,6 +1927,40 @@ TEST_F(Win32Program, PaksOnAFatDiskLoadAndLeaveNoWorkFiles) {
     EXPECT_EQ(names_sorted(disk.folder), (std::vector<std::string>{"g.glm.pak", "r.glm.pak"}));
 }
 
+// On a FAT disk a renamed file takes the time of the rename (in FAT's two-second steps).
+// files-probe.exe expands a raw and a gzip .pak there with each rename of its own files
+// held until FAT's clock has gone on by two steps, as a busy machine may hold it: both
+// expand, no work file is left, and the expanded files are deleted at the end as the
+// program's own, which it knows by the stamps they have under their new names.
+TEST_F(Win32Program, PakRenamesInALaterTimeStepOnAFatDiskLeaveNothingBehind) {
+    // No attributes kept by the kernel: the time after each rename is the disk's.
+    fat_disk disk(run.wine_dir + "/fat-steps", 16, "attr_timeout=0");
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    const std::string glm = disk.folder + "/DATA/glm";
+    fs::create_directories(glm);
+    fs::create_directories(disk.folder + "/DATA/engine");
+    fs::create_directories(disk.folder + "/bin");
+    const std::string far = far_model();
+    const std::string packed = gzip_through(far, "-9n");
+    ASSERT_FALSE(packed.empty());
+    ASSERT_TRUE(file_write(disk.folder + "/DATA/engine/gzip.exe", file_read(run.gzip_exe)));
+    ASSERT_TRUE(file_write(glm + "/model", far));
+    ASSERT_TRUE(file_write(glm + "/r.glm.pak", far));
+    ASSERT_TRUE(file_write(glm + "/g.glm.pak", packed));
+    std::string output;
+    EXPECT_EQ(program_run("/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" \"$2\" fat-paks", disk.folder + "/bin",
+                                      run.wine64, run.files_probe},
+                          &output),
+              0)
+        << output;
+    EXPECT_EQ(output.find("FAIL"), std::string::npos) << output;
+    EXPECT_NE(output.find("ok the expanded files deleted as the program's own"), std::string::npos)
+        << "the probe did not run to its end\n" << output;
+    EXPECT_EQ(names_sorted(glm), (std::vector<std::string>{"g.glm.pak", "model", "r.glm.pak"}));
+    EXPECT_TRUE(gzip_through(file_read(glm + "/r.glm.pak"), "-dc") == far) << "the raw .pak was not packed";
+    EXPECT_TRUE(file_read(glm + "/g.glm.pak") == packed) << "the gzip .pak was changed";
+}
+
 namespace {
 
 // The whole Windows tree written anew under `root` (DATA and INFO by make_data_tree, and

@@ -19,12 +19,17 @@
 //                            writes a text without a line end and ends through
 //                            program_exit
 //   files-probe.exe fat      in a folder on a FAT disk (no hard links) holding "kept"
+//   files-probe.exe fat-paks in bin\ of a tree on a FAT disk whose mount keeps no file
+//                            attributes (each time read is the disk's): ..\DATA\engine\gzip.exe,
+//                            and in ..\DATA\glm the model "model" and its raw and
+//                            gzip .paks "r.glm.pak" and "g.glm.pak"
 // Built into the Windows build beside the program (files-probe.exe).
 #include <direct.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -343,6 +348,50 @@ void fat() {
           "taken now \"" + contents("taken") + "\"");
 }
 
+// A link refusal (FAT's ERROR_ACCESS_DENIED) that comes once FAT's clock has gone on by
+// two of its two-second steps, as on a busy machine: the rename that follows gives the
+// file a new time. (fusefat's time of a renamed file may lag the rename by up to a step,
+// so one step alone sometimes leaves the time as it was.)
+int link_refused_in_a_later_time_step(const char*, const char*) {
+    const time_t start = time(nullptr);
+    while (time(nullptr) / 2 < start / 2 + 2) Sleep(10);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return -1;
+}
+
+// The names in DATA\glm that hold ".~": work files of the expansion.
+std::vector<std::string> work_names() {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA("..\\DATA\\glm\\*.~*", &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(found.cFileName);
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+// Each rename of the expansion's own files comes in a later two-second step than the
+// writes before it, so each file has another time under its new name: both .paks still
+// expand to the model, no work file is left, and the expanded files, known as the
+// program's own by the stamps they have under their names, are deleted at the end.
+void fat_paks() {
+    const std::string model = contents("..\\DATA\\glm\\model");
+    own_file_link_call_set(link_refused_in_a_later_time_step);
+    for (const char* name : {"..\\DATA\\glm\\r.glm", "..\\DATA\\glm\\g.glm"}) {
+        pak_expand(name);
+        check((std::string("expanded after renames in a later time step: ") + name).c_str(),
+              contents(name) == model, std::to_string(contents(name).size()) + " bytes");
+        const std::vector<std::string> left = work_names();
+        check((std::string("no work file left after the expansion of ") + name).c_str(), left.empty(),
+              left.empty() ? "" : left.front());
+    }
+    own_file_link_call_set(nullptr);
+    unpacked_files_delete_all();
+    check("the expanded files deleted as the program's own",
+          !name_present("..\\DATA\\glm\\r.glm") && !name_present("..\\DATA\\glm\\g.glm"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -357,7 +406,9 @@ int main(int argc, char** argv) {
         end_unflushed();
     else if (strcmp(what, "fat") == 0)
         fat();
+    else if (strcmp(what, "fat-paks") == 0)
+        fat_paks();
     else
-        check("usage: files-probe.exe checks|full|no-inodes|end-unflushed|fat", false);
+        check("usage: files-probe.exe checks|full|no-inodes|end-unflushed|fat|fat-paks", false);
     return failures;
 }
