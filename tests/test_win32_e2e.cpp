@@ -1438,7 +1438,10 @@ TEST_F(Win32Program, ARequestFileThatNeverEndsIsNoRequest) {
 // the show once a frame, in the request wait once a pause), then writes a distance
 // question in two halves, the program looking at it between them, and closes it. The
 // program takes nothing while the file is held, and answers the whole question once it
-// is closed. Wine's trace of the file calls shows the program come back to engine.in.
+// is closed. Each look opens the file sharing no writing, which the writer's hold
+// refuses: Wine's +file channel warns of each refused open, and that warning is the one
+// sign outside the program of a look that took nothing (in the request wait no frame is
+// drawn, and no request can be sent while the writer has the name).
 TEST_F(Win32Program, ARequestAWindowsWriterHoldsOpenIsReadWholeOnceClosed) {
     const std::string bin = run.tree->bin();
     const std::string request = bin + "/engine.in";
@@ -1448,15 +1451,41 @@ TEST_F(Win32Program, ARequestAWindowsWriterHoldsOpenIsReadWholeOnceClosed) {
     ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; }))
         << engine.output;
     const std::string answer = bin + "/engine.out";
-    const auto looks = [&] { return occurrences(file_read(trace_path), "engine.in"); };
-    // Twenty more mentions of engine.in in the trace, or the name gone, or an answer: a
-    // program that took the file does not come back to it, and one that ran what it held
-    // so far answers it (the writer's hold keeps the file from being removed).
+    // The program's opens of engine.in for reading in the trace, each with the outcome
+    // Wine writes next for a CreateFileW: refused (a sharing violation), or a handle
+    // returned, a read of a file still being written. An open whose outcome has not come
+    // yet counts as neither.
+    struct looks {
+        size_t refused = 0, let_through = 0;
+    };
+    const auto looks_now = [&] {
+        const std::string trace = file_read(trace_path);
+        const std::string open = "CreateFileW L\"engine.in\" GENERIC_READ";
+        looks counted;
+        for (size_t at = trace.find(open); at != std::string::npos; at = trace.find(open, at + 1)) {
+            const size_t refused = trace.find("CreateFileW Unable to create file L\"engine.in\"", at);
+            const size_t returned = trace.find("CreateFileW returning", at);
+            if (refused != std::string::npos && refused < returned)
+                ++counted.refused;
+            else if (returned != std::string::npos)
+                ++counted.let_through;
+        }
+        return counted;
+    };
+    // Five more refused looks, or an open let through, or the name gone, or an answer: a
+    // program that took the file does not come back to it, and one that ran what it held so
+    // far answers it (the writer's hold keeps the file from being removed).
     const auto looked_again = [&] {
-        const size_t from = looks();
-        return engine.wait_until([&] { return looks() >= from + 20 || !fs::exists(request) || fs::exists(answer); },
-                                 "engine.in looked at again") &&
-               fs::exists(request) && !fs::exists(answer);
+        const looks from = looks_now();
+        looks now = from;
+        return engine.wait_until(
+                   [&] {
+                       now = looks_now();
+                       return now.refused >= from.refused + 5 || now.let_through > from.let_through ||
+                              !fs::exists(request) || fs::exists(answer);
+                   },
+                   "engine.in looked at again and refused") &&
+               now.let_through == from.let_through && fs::exists(request) && !fs::exists(answer);
     };
     const struct {
         const char* where;
