@@ -2047,7 +2047,7 @@ void whole_tree_plays(const std::string& root, const std::string& trace, int gzi
             end = std::min(point.find(' ', at), point.size());
             request += point.substr(at, end - at) + "\r\n";
         }
-        EXPECT_EQ(answer(request), std::string(q.distance) + "\n") << "DB " << q.points << "\n"
+        ASSERT_EQ(answer(request), std::string(q.distance) + "\n") << "DB " << q.points << "\n"
                                                                  << output_last_lines(engine.output, 8);
     }
 
@@ -2084,13 +2084,14 @@ void whole_tree_plays(const std::string& root, const std::string& trace, int gzi
 
 }  // namespace
 
-// The whole tree, the program in its bin/ included, on each disk the tests can have: the
-// test's own folder (ext4 here), a tmpfs, and a FAT image through FUSE, where the rename
-// gives a file the time of the rename and a second open of a name between the open and
-// the read of the first made Wine read zeros. Each disk plays as whole_tree_plays says,
-// with 40 loads of the gzip .pak into one slot.
+// The whole tree, the program in its bin/ included, on each disk the tests can have: a
+// FAT image through FUSE (where a renamed file takes the time of the rename, an open
+// that should empty a file keeps its length, and a second open of a name between the
+// open and the read of the first made Wine read zeros), a tmpfs, and the test's own
+// folder (ext4 here). Each disk plays as whole_tree_plays says, with 40 loads of the gzip
+// .pak into one slot.
 TEST_F(Win32Program, TheWholeTreeOnEachDiskAnswersRequestsAndLoadsPaksOverAndOver) {
-    for (const std::string kind : {"ext4", "tmpfs", "fat"}) {
+    for (const std::string kind : {"fat", "tmpfs", "ext4"}) {
         if (HasFailure()) break;
         SCOPED_TRACE("the whole tree on " + kind);
         const std::string root = run.wine_dir + "/whole-" + kind;
