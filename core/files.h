@@ -156,9 +156,11 @@ FILE* own_file_create(const char* path, uint32_t permissions = 0644);
 // that file's whatever the name leads to by then.
 int own_file_close(FILE* file, uint64_t size, file_stamp* written = nullptr);
 // Opens `path` for writing in binary in place (through a link there), creating it when
-// missing; what it held stays until it is written over. Once written, the writer cuts it
-// to the bytes written (file_length_cut): so no truncation at the open is needed, which
-// FAT through fusefat ignores. Null when it does not open.
+// missing. Linux keeps what it held until it is written over; Windows truncates it at
+// the open, since under wine a file on FAT through fusefat written over in place and then
+// cut gives its older bytes again. Once written, the writer cuts it to the bytes written
+// (file_length_cut), as FAT through fusefat carries out no truncation at the open. Null
+// when it does not open.
 FILE* file_open_in_place(const char* path);
 // Cuts an open file that is being written to `size` bytes, once they are written. 1 when
 // it is that long now.

@@ -161,7 +161,10 @@ int own_file_close(FILE* file, uint64_t size, file_stamp* written) {
 
 FILE* file_open_in_place(const char* path) {
     if (!path || !path[0] || data_name_refused(platform_windows, path)) return nullptr;
-    const int fd = _open(path, _O_WRONLY | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
+    // Truncated at the open all the same: under wine a file on a FAT disk through fusefat
+    // that is written over in place and then cut shorter gives its older bytes again, and
+    // the truncation, which fusefat does not carry out, keeps the new ones there.
+    const int fd = _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd < 0) return nullptr;
     FILE* file = _fdopen(fd, "wb");
     if (!file) _close(fd);
