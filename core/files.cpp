@@ -313,13 +313,6 @@ int file_stamp_of(const char* path, file_stamp* out) {
     return 1;
 }
 
-file_writer_state file_open_for_writing(const char* path) {
-    data_file file;
-    file_writer_state writer = file_writer_none;
-    if (data_file_open_watched(&file, path, &writer)) data_file_close(&file);  // the lease goes with it
-    return writer;
-}
-
 FILE* own_file_create(const char* path, uint32_t permissions) {
     if (!path || !path[0]) return nullptr;
     // O_EXCL: nothing that stands under the name, a link included, is opened.
@@ -640,6 +633,14 @@ void unpacked_list_trim() {
 
 void unpacked_files_delete_all() {
     for (int k = 0; k < unpacked_list_capacity - 1 && unpacked_file_list.count > 0; ++k) drop_oldest_unpacked();
+}
+
+file_writer_state file_open_for_writing(const char* path) {
+    data_file file;
+    file_writer_state writer = file_writer_none;
+    // The lease (Linux) or the handle that shares no writing (Windows) goes with the close.
+    if (data_file_open_watched(&file, path, &writer)) data_file_close(&file);
+    return writer;
 }
 
 int file_exists(const char* path) {

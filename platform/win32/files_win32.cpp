@@ -102,13 +102,6 @@ int data_file_writer_came(const data_file*) { return 0; }
 
 void data_file_watch_hook_set(data_file_watch_hook) {}
 
-file_writer_state file_open_for_writing(const char* path) {
-    data_file file;
-    file_writer_state writer = file_writer_none;
-    if (data_file_open_watched(&file, path, &writer)) data_file_close(&file);
-    return writer;
-}
-
 FILE* own_file_create(const char* path, uint32_t) {
     if (!path || !path[0] || data_name_refused(platform_windows, path)) return nullptr;
     // _O_EXCL is CreateFile's CREATE_NEW: nothing that stands under the name, a link

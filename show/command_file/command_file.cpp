@@ -178,15 +178,18 @@ long request_file_read(unsigned char* bytes, file_stamp* stamp) {
     // and tested: a text of command_request_max_bytes takes at most twice as many raw bytes.
     static unsigned char raw[2 * command_request_max_bytes];
     const size_t size = data_file_read(&file, raw, sizeof raw);
-    data_file_close(&file);
-    return static_cast<long>(command_text_mode(raw, size, bytes, command_request_max_bytes));
 #else
-    // Enough for every line a command can take. The lease goes with the close, which lets
-    // a writer that came meanwhile go on.
+    // Enough for every line a command can take.
     const size_t size = data_file_read(&file, bytes, command_request_max_bytes);
+#endif
+    // The lease goes with the close, which lets a writer that came meanwhile go on.
     const bool outdated = data_file_writer_came(&file);
     data_file_close(&file);
-    return outdated ? -1 : static_cast<long>(size);
+    if (outdated) return -1;
+#ifdef _WIN32
+    return static_cast<long>(command_text_mode(raw, size, bytes, command_request_max_bytes));
+#else
+    return static_cast<long>(size);
 #endif
 }
 
