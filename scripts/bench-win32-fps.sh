@@ -41,20 +41,15 @@ mkdir -p "$work/tree/bin" "$work/linux" "$work/win32"
 printf '1\n%s\n1\n0\n' "$preset" >"$work/tree/INFO/config.nfo"
 win32_wine_prefix "$work/wine" null
 
-# The X server: Xvfb names its display once it takes connections (or ends, and the
-# pipe closes empty).
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset +extension GLX \
-  3>"$work/display" >"$work/xvfb.log" 2>&1 &
-server=$!
-number=""
-read -r number <"$work/display" || true
-if [ -z "$number" ]; then
-  cat "$work/xvfb.log" >&2
+# The X server.
+started=0
+win32_xvfb_start "$work" "$screen" && started=1
+server=$xvfb_pid
+if [ "$started" = 0 ]; then
   echo "bench-win32-fps: Xvfb did not start" >&2
   exit 1
 fi
-export DISPLAY=":$number" LIBGL_ALWAYS_SOFTWARE=1
+export DISPLAY="$xvfb_display" LIBGL_ALWAYS_SOFTWARE=1
 
 # The largest window on the screen but the root, as WxH: the area the program draws into.
 drawn_size() {

@@ -111,20 +111,15 @@ for name in "${names[@]}"; do
   # each start below.
   (win32_wine_prefix "$work/$name/wine" null)
 
-  # The X server: Xvfb names its display once it takes connections (or ends, and the
-  # pipe closes empty).
-  mkfifo "$work/$name/display"
-  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset +extension GLX \
-    3>"$work/$name/display" >"$work/$name/xvfb.log" 2>&1 &
-  server[$name]=$!
-  number=""
-  read -r number <"$work/$name/display" || true
-  if [ -z "$number" ]; then
-    cat "$work/$name/xvfb.log" >&2
+  # The X server of its own.
+  started=0
+  win32_xvfb_start "$work/$name" "$screen" && started=1
+  server[$name]=$xvfb_pid
+  if [ "$started" = 0 ]; then
     echo "bench-win32-requests: Xvfb did not start" >&2
     exit 1
   fi
-  echo ":$number" >"$work/$name/display-name"
+  echo "$xvfb_display" >"$work/$name/display-name"
 done
 rm -rf "$work/tree"
 

@@ -45,3 +45,20 @@ win32_wine_end() {
   [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
   return 0
 }
+
+# Starts an Xvfb of SCREEN (WxH, depth 24) with its files in DIR: sets xvfb_pid and
+# xvfb_display (":N") once it takes connections; 1, with its log shown, when it ended
+# instead (Xvfb names its display then, or the pipe closes empty).
+win32_xvfb_start() {
+  local dir=$1 screen=$2 number=""
+  mkfifo "$dir/display"
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset +extension GLX \
+    3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  read -r number <"$dir/display" || true
+  if [ -z "$number" ]; then
+    cat "$dir/xvfb.log" >&2
+    return 1
+  fi
+  xvfb_display=":$number"
+}
