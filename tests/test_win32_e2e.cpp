@@ -64,7 +64,8 @@ std::string first_existing(const std::vector<std::string>& paths) {
 // The programs and the Wine prefix, found and made once for the whole program.
 
 struct win32_run {
-    std::string exe, gzip_exe, files_probe, gzip_step_probe, request_writer_probe, make_data_tree, wine64, wineserver;
+    std::string exe, gzip_exe, files_probe, gzip_step_probe, request_writer_probe, file_hold_probe, make_data_tree,
+        wine64, wineserver;
     std::string missing;          // what stops the tests, empty when nothing does
     temp_tree* tree = nullptr;    // the Windows data tree; the engine runs in its bin/
     std::string wine_dir;         // prefix/, home/.asoundrc, audio.raw
@@ -95,11 +96,12 @@ protected:
         run.files_probe = fs::path(run.exe).parent_path().string() + "/files-probe.exe";
         run.gzip_step_probe = fs::path(run.exe).parent_path().string() + "/gzip-step-probe.exe";
         run.request_writer_probe = fs::path(run.exe).parent_path().string() + "/request-writer-probe.exe";
+        run.file_hold_probe = fs::path(run.exe).parent_path().string() + "/file-hold-probe.exe";
         run.make_data_tree = ENGINE_BUILD_DIR "/tools/make_data_tree";
         run.wine64 = first_existing({"/usr/bin/wine64", "/usr/lib/wine/wine64"});
         run.wineserver = first_existing({"/usr/bin/wineserver", "/usr/lib/wine/wineserver64"});
         for (const std::string* path : {&run.exe, &run.gzip_exe, &run.files_probe, &run.gzip_step_probe,
-                                        &run.request_writer_probe, &run.make_data_tree})
+                                        &run.request_writer_probe, &run.file_hold_probe, &run.make_data_tree})
             if (!fs::exists(*path)) run.missing += " " + *path;
         if (run.wine64.empty() || run.wineserver.empty()) run.missing += " wine64 and wineserver";
         if (!run.missing.empty()) {
