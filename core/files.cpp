@@ -27,7 +27,7 @@ int text_cursor = 0;
 
 namespace {
 
-constexpr int path_size = unpacked_name_size + 32;  // a listed name plus ".~PID.gz"
+constexpr int path_size = unpacked_name_size + 32;  // a listed name plus ".~PID-NN.gz"
 
 // "%s<suffix>" into `out`; 0 when it would not fit (a cut name would name another file).
 int path_with_suffix(char* out, size_t size, const char* name, const char* suffix) {
@@ -52,7 +52,7 @@ bool gzip_done(int status, const char* input, const char* output) {
 // no program is known to have it open for writing (one that cannot be seen may still
 // write on).
 bool pak_still_as_copied(const char* pak, const file_stamp& copied) {
-    return file_open_for_writing(pak) == file_writer_none && file_same_as(pak, copied);
+    return file_writer_state_of(pak) == file_writer_none && file_same_as(pak, copied);
 }
 
 // The packed form at `packed` is whole for `raw_length` bytes (gzip_trailer_whole).
@@ -81,11 +81,27 @@ unsigned long process_number() {
 #endif
 }
 
-// The names of this process's own files beside `name`: name.~PID and name.~PID.gz.
+// The work names of one expansion beside `name`: name.~PID and name.~PID.gz, or where
+// anything stands under either, the first pair of name.~PID-1, name.~PID-2, ... up to
+// name.~PID-99 with nothing under both. A run that was killed leaves its work files, and
+// a later run may have its process number (PID 1 in a PID namespace, the same number in
+// each fresh Wine prefix): those files stay as they are, neither read nor removed, and
+// the expansion goes on beside them. 0 when no pair is free or a name does not fit.
+constexpr int own_names_tries = 100;
+constexpr size_t own_suffix_size = sizeof ".~18446744073709551615-99.gz";
+static_assert(static_cast<size_t>(path_size) >= unpacked_name_size - 1 + own_suffix_size, "a work name fits beside the longest name");
+
 int own_names_make(const char* name, char* own, char* own_gz, size_t size) {
-    char suffix[24];
-    snprintf(suffix, sizeof suffix, ".~%lu", process_number());
-    return path_with_suffix(own, size, name, suffix) && path_with_suffix(own_gz, size, own, ".gz");
+    for (int k = 0; k < own_names_tries; ++k) {
+        char suffix[own_suffix_size];
+        if (k == 0)
+            snprintf(suffix, sizeof suffix, ".~%lu", process_number());
+        else
+            snprintf(suffix, sizeof suffix, ".~%lu-%d", process_number(), k);
+        if (!path_with_suffix(own, size, name, suffix) || !path_with_suffix(own_gz, size, own, ".gz")) return 0;
+        if (!name_present(own) && !name_present(own_gz)) return 1;
+    }
+    return 0;
 }
 
 char letter_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -367,13 +383,16 @@ int own_file_permissions_take(const char* own, const char* source) {
     struct stat to;
     bool taken = fstat(fd, &to) == 0 && S_ISREG(to.st_mode);
     if (taken) {
-        // In gzip's order: the group first, which an owner may give to any group it is a
-        // member of; then the mode; then the owner, which only root may give away. A
-        // refused chown is no failure: the engine's own owner or group stays, and the mode
-        // is set all the same. Only the 0777 bits are taken, which no chown clears.
-        static_cast<void>(fchown(fd, static_cast<uid_t>(-1), from.st_gid) == 0);
-        taken = (to.st_mode & 0777) == (from.st_mode & 0777) || fchmod(fd, from.st_mode & 0777) == 0;
-        static_cast<void>(fchown(fd, from.st_uid, static_cast<gid_t>(-1)) == 0);
+        // The group first, which an owner may give to any group it is a member of; then
+        // the owner, which only root may give away. A refused one leaves the engine's own
+        // group or owner, to which the source's bits do not belong: the mode is left as
+        // it is, and the file is not put in the source's place. Then the mode: root may
+        // still set it on a file it gave away, and only the 0777 bits are taken, which
+        // the chowns before it do not clear.
+        if (to.st_gid != from.st_gid) static_cast<void>(fchown(fd, static_cast<uid_t>(-1), from.st_gid) == 0);
+        if (to.st_uid != from.st_uid) static_cast<void>(fchown(fd, from.st_uid, static_cast<gid_t>(-1)) == 0);
+        taken = fstat(fd, &to) == 0 && to.st_uid == from.st_uid && to.st_gid == from.st_gid &&
+                ((to.st_mode & 0777) == (from.st_mode & 0777) || fchmod(fd, from.st_mode & 0777) == 0);
     }
     close(fd);
     return taken ? 1 : 0;
@@ -383,13 +402,24 @@ namespace {
 
 own_file_link_call link_call = link;
 
+// renameat2 with RENAME_NOREPLACE in the form of the rename call.
+int rename_no_replace(const char* from, const char* to) {
+    return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+own_file_rename_call rename_call = rename_no_replace;
+
 }  // namespace
 
 void own_file_link_call_set(own_file_link_call call) { link_call = call ? call : link; }
 
+void own_file_rename_call_set(own_file_rename_call call) { rename_call = call ? call : rename_no_replace; }
+
 int own_file_rename_new(const char* own, const char* target) {
     if (!own || !target) return 0;
-    if (renameat2(AT_FDCWD, own, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return 1;
+    if (rename_call(own, target) == 0) return 1;
+    // The flag unknown to the file system (EINVAL), or the call unknown to the kernel or
+    // refused by a filter of system calls (ENOSYS): the link path follows.
     if (errno != EINVAL && errno != ENOSYS) return 0;
     // A file system without the flag: a hard link is made only where nothing stands.
     if (link_call(own, target) == 0) {
@@ -526,82 +556,120 @@ size_t data_name_copy(platform_form form, const char* name, char* out, size_t li
     return n;
 }
 
-void pak_expand(const char* name) {
-    unpacked_list_trim();
-    if (!name || !name[0]) return;
-    // The list keeps 255 characters of a name; a longer one could never be deleted again.
-    if (strlen(name) >= static_cast<size_t>(unpacked_name_size)) return;
-    // Whatever stands under the name (a file, a folder, a pipe, a device, a link) is
-    // left alone: the expanded file never replaces it.
-    if (name_present(name) || data_name_refused(platform_native, name)) return;
-    const char* gzip = gzip_program_file(platform_native);
-    if (gzip && !file_exists(gzip)) return;
-    // A name the command line could not carry would be expanded by nobody; its .pak is
-    // left exactly as it is.
-    if (platform_native == platform_windows && !program_word_acceptable(name)) return;
+namespace {
 
+// The .pak beside a name and the work files of one expansion of it.
+struct pak_names {
+    const char* name;
     char pak[path_size];
     char own[path_size];
     char own_gz[path_size];
-    if (!path_with_suffix(pak, sizeof pak, name, ".pak") || !own_names_make(name, own, own_gz, sizeof own)) return;
-    // Whatever stands under the own names was not made by this process: it is left alone.
-    if (name_present(own) || name_present(own_gz)) return;
+};
 
-    // The .pak is read once, into a file of the engine's own; one of no length gives
-    // nothing to expand. gzip only ever works on the file the engine wrote or renamed
-    // there: another program that renames a file of its own onto a work name meanwhile
-    // keeps it where it put it, nothing is packed or expanded, and the engine's file,
-    // which lost its name to it, leaves nothing behind.
-    file_stamp pak_stamp;
-    file_stamp copy;
-    if (!file_copy_stamped(pak, own, &pak_stamp, &copy)) return;
-    if (!file_same_as(own, copy)) return;
-    const bool raw = file_is_plain(own);
-    if (copy.length == 0) {
-        file_remove_if_same(own, copy);
-        return;
+// Whether `name` is one the engine expands at all: a name the list can hold, under which
+// nothing stands (a file, a folder, a pipe, a device, a link: the expanded file never
+// replaces it), and one the form's gzip can be given.
+bool pak_name_expandable(const char* name) {
+    if (!name || !name[0]) return false;
+    // The list keeps 255 characters of a name; a longer one could never be deleted again.
+    if (strlen(name) >= static_cast<size_t>(unpacked_name_size)) return false;
+    if (name_present(name) || data_name_refused(platform_native, name)) return false;
+    const char* gzip = gzip_program_file(platform_native);
+    if (gzip && !file_exists(gzip)) return false;
+    // A name the command line could not carry would be expanded by nobody; its .pak is
+    // left exactly as it is.
+    return platform_native != platform_windows || program_word_acceptable(name);
+}
+
+// Copies the .pak into the work file `own`: the .pak is read once, and gzip only ever
+// works on the file the engine wrote or renamed there. Another program that renames a
+// file of its own onto a work name meanwhile keeps it where it put it, nothing is packed
+// or expanded, and the engine's file, which lost its name to it, leaves nothing behind.
+// A .pak of no length gives nothing to expand. true with the stamps of the .pak at its
+// open and of the copy.
+bool pak_copy(const pak_names& names, file_stamp* pak_stamp, file_stamp* copy) {
+    if (!file_copy_stamped(names.pak, names.own, pak_stamp, copy)) return false;
+    if (!file_same_as(names.own, *copy)) return false;
+    if (copy->length == 0) {
+        file_remove_if_same(names.own, *copy);
+        return false;
     }
-    // What gzip -d expands: the copy renamed, or for a raw .pak the copy of its packed
-    // form (gzip's own output where the .pak was not replaced).
-    file_stamp packed = copy;
-    if (!raw) {
-        if (!own_file_rename_new(own, own_gz)) {
-            file_remove_if_same(own, copy);
-            return;
-        }
-        if (!file_renamed_stamp(own_gz, copy, &packed)) return;
-    } else {
-        // A raw .pak: gzip packs the copy into own_gz, which then takes the .pak's place
-        // with the .pak's permissions, and the packed form is copied again as any gzip
-        // .pak is. A .pak that changed since it was copied (still being written) keeps
-        // its own bytes; the packed copy is expanded as it is. gzip's word alone does not
-        // make the packed form whole: its trailer must count the copy's bytes.
-        if (!gzip_done(gzip_run("-9", own), own, own_gz) || !file_stamp_of(own_gz, &packed) ||
-            !packed_form_whole(own_gz, copy.length)) {
-            own_names_remove(own, own_gz);
-            return;
-        }
-        if (pak_still_as_copied(pak, pak_stamp) && own_file_permissions_take(own_gz, pak) &&
-            own_file_rename(own_gz, pak) && !file_copy_stamped(pak, own_gz, nullptr, &packed))
-            return;
+    return true;
+}
+
+// A gzip .pak: its copy is renamed onto the packed work name, where gzip -d takes it.
+// true with the stamp of the packed form there.
+bool pak_copy_as_packed(const pak_names& names, const file_stamp& copy, file_stamp* packed) {
+    if (!own_file_rename_new(names.own, names.own_gz)) {
+        file_remove_if_same(names.own, copy);
+        return false;
     }
-    if (!file_same_as(own_gz, packed)) return;
-    // gzip writes own from own_gz and deletes own_gz; on a failure it removes what it
-    // began to write and keeps its input.
-    if (!gzip_done(gzip_run("-d", own_gz), own_gz, own)) {
-        own_names_remove(own, own_gz);
-        return;
+    return file_renamed_stamp(names.own_gz, copy, packed) != 0;
+}
+
+// A raw .pak: gzip packs the copy into the packed work name, which then takes the
+// .pak's place with the .pak's permissions, and the packed form is copied again as any
+// gzip .pak is. A .pak that changed since it was copied (still being written), or whose
+// packed form could not keep its owner and group, keeps its own bytes; the packed copy is
+// expanded as it is. gzip's word alone does not make the packed form whole: its trailer
+// must count the copy's bytes. true with the stamp of what gzip -d is to expand.
+bool pak_pack_in_place(const pak_names& names, const file_stamp& pak_stamp, const file_stamp& copy,
+                       file_stamp* packed) {
+    if (!gzip_done(gzip_run("-9", names.own), names.own, names.own_gz) || !file_stamp_of(names.own_gz, packed) ||
+        !packed_form_whole(names.own_gz, copy.length)) {
+        own_names_remove(names.own, names.own_gz);
+        return false;
     }
-    // A name taken meanwhile stays with whoever took it. From a raw .pak the expanded file
-    // is the copy again, as long. It is listed with the stamp it has under the name.
+    if (!pak_still_as_copied(names.pak, pak_stamp) || !own_file_permissions_take(names.own_gz, names.pak) ||
+        !own_file_rename(names.own_gz, names.pak))
+        return true;
+    // The .pak is the packed form now; its copy is what gzip -d expands.
+    return file_copy_stamped(names.pak, names.own_gz, nullptr, packed) != 0;
+}
+
+// gzip -d writes the copy `own` from the packed form and deletes that; on a failure it
+// removes what it began to write and keeps its input, which goes too.
+bool pak_packed_expand(const pak_names& names, const file_stamp& packed) {
+    if (!file_same_as(names.own_gz, packed)) return false;
+    if (gzip_done(gzip_run("-d", names.own_gz), names.own_gz, names.own)) return true;
+    own_names_remove(names.own, names.own_gz);
+    return false;
+}
+
+// The expanded file takes the name while nothing stands there: a name taken meanwhile
+// stays with whoever took it, and the expanded file goes. From a raw .pak the expanded
+// file is the copy again, as long. It is listed with the stamp it has under the name.
+void pak_name_take(const pak_names& names, bool raw, const file_stamp& copy) {
     file_stamp written;
-    if (!file_stamp_of(own, &written) || (raw && written.length != copy.length) ||
-        !own_file_rename_new(own, name)) {
-        name_remove(own);
+    if (!file_stamp_of(names.own, &written) || (raw && written.length != copy.length) ||
+        !own_file_rename_new(names.own, names.name)) {
+        name_remove(names.own);
         return;
     }
     file_stamp listed;
-    if (file_renamed_stamp(name, written, &listed)) unpacked_list_append(name, listed);
+    if (file_renamed_stamp(names.name, written, &listed)) unpacked_list_append(names.name, listed);
+}
+
+}  // namespace
+
+void pak_expand(const char* name) {
+    unpacked_list_trim();
+    if (!pak_name_expandable(name)) return;
+    pak_names names;
+    names.name = name;
+    if (!path_with_suffix(names.pak, sizeof names.pak, name, ".pak") ||
+        !own_names_make(name, names.own, names.own_gz, sizeof names.own))
+        return;
+    file_stamp pak_stamp;
+    file_stamp copy;
+    if (!pak_copy(names, &pak_stamp, &copy)) return;
+    const bool raw = file_is_plain(names.own);
+    // What gzip -d expands: the copy renamed, or for a raw .pak the copy of its packed
+    // form (gzip's own output where the .pak was not replaced).
+    file_stamp packed = copy;
+    const bool ready =
+        raw ? pak_pack_in_place(names, pak_stamp, copy, &packed) : pak_copy_as_packed(names, copy, &packed);
+    if (ready && pak_packed_expand(names, packed)) pak_name_take(names, raw, copy);
 }
 
 void unpacked_list_append(const char* name, const file_stamp& stamp) {
@@ -635,7 +703,7 @@ void unpacked_files_delete_all() {
     for (int k = 0; k < unpacked_list_capacity - 1 && unpacked_file_list.count > 0; ++k) drop_oldest_unpacked();
 }
 
-file_writer_state file_open_for_writing(const char* path) {
+file_writer_state file_writer_state_of(const char* path) {
     data_file file;
     file_writer_state writer = file_writer_none;
     // The lease (Linux) or the handle that shares no writing (Windows) goes with the close.
@@ -695,6 +763,36 @@ int file_remove_if_same(const char* path, const file_stamp& stamp) {
     return file_same_as(path, stamp) ? name_remove(path) : 0;
 }
 
+namespace {
+
+// Opens the engine's new file `own`, made for its owner alone, to the users the data
+// file `source` is open to. Linux: `own` takes the source's group where the system
+// allows it (root gives any, another user a group it is a member of), and the source's
+// read and write bits for the group only once it holds that group, so that a member of
+// the engine's own group gains nothing the source refuses it; the source's read and
+// write bits for others. The owner keeps reading and writing it, which the engine needs
+// to write and remove its files. A file system that keeps no modes of its own (FAT
+// through FUSE) refuses the change, and the file stays as it was made. Windows: nothing
+// (a plain file).
+void own_file_access_give(FILE* own, const data_file& source) {
+#ifdef _WIN32
+    static_cast<void>(own);
+    static_cast<void>(source);
+#else
+    const int fd = fileno(own);
+    struct stat from;
+    struct stat to;
+    if (!source.file || fstat(fileno(source.file), &from) != 0 || fstat(fd, &to) != 0) return;
+    if (to.st_gid != from.st_gid && fchown(fd, static_cast<uid_t>(-1), from.st_gid) == 0 && fstat(fd, &to) != 0)
+        return;
+    const mode_t group = to.st_gid == from.st_gid ? from.st_mode & 0060 : 0;
+    const mode_t wanted = 0600 | group | (from.st_mode & 0006);
+    if ((to.st_mode & 0777) != wanted) static_cast<void>(fchmod(fd, wanted) == 0);
+#endif
+}
+
+}  // namespace
+
 int file_copy(const char* source, const char* target) {
     return file_copy_stamped(source, target, nullptr, nullptr);
 }
@@ -705,9 +803,10 @@ int file_copy_stamped(const char* source, const char* target, file_stamp* source
     if (!data_file_open(&in, source, "rb")) return 0;
     if (source_stamp) *source_stamp = in.stamp;
     // The target is made new: whatever stands under its name (a link included) is
-    // neither written through nor removed. The group and others get no more of it than
-    // of the source, the owner (this program) reads and writes it.
-    FILE* out = own_file_create(target, (in.permissions & 0666) | 0600);
+    // neither written through nor removed. It is made for its owner alone, and only then
+    // opened to the source's group and others (own_file_access_give).
+    FILE* out = own_file_create(target, 0600);
+    if (out) own_file_access_give(out, in);
     static char block[65536];
     uint64_t written = 0;
     bool whole = out != nullptr;

@@ -17,7 +17,11 @@
 // expanded, from a .pak that is a regular file of some length: a folder, pipe or device
 // under either name stays exactly as it is. The .pak is read once, no further than its
 // length at the open, into a file of the engine's own beside it (name.~PID, see
-// own_file_create); gzip only ever works on such files: before each gzip run the work
+// own_file_create). Work names under which anything stands, as a run that was killed
+// leaves them (name.~PID or name.~PID.gz), are neither read nor removed: the expansion
+// takes the first free pair of name.~PID-1, name.~PID-2, ... (up to -99), so a later run
+// of the same process number loads the .pak all the same. gzip only ever works on the
+// engine's own files: before each gzip run the work
 // name must still lead to the file the engine wrote or renamed there (its stamp from
 // own_file_close). A file another program renamed onto a work name meanwhile stays
 // there, neither packed nor expanded, and nothing is replaced. gzip's warning status
@@ -27,15 +31,18 @@
 // name meanwhile stays, and the engine's own copy goes. The packed form of a raw .pak
 // replaces the .pak only while the .pak is still the file that was copied, with the
 // same length and modification time, and no program is known to have it open for
-// writing (file_open_for_writing gives none): a .pak still being written, or one whose
+// writing (file_writer_state_of gives none): a .pak still being written, or one whose
 // writer cannot be seen, keeps every byte its writer gives it, and the load uses the
 // copy; it is packed in place at a later load. The work files and the expanded file are
-// open to no more users than the .pak (file_copy_stamped). After each rename of its own
-// files the engine takes their stamp anew (file_renamed_stamp). So a .pak that is a link to a file elsewhere loads,
-// and that file is never changed or deleted; the packed form then stands in place of
-// the link, with the permissions of the file the .pak led to
-// (own_file_permissions_take): a read-only .pak stays read-only, and on Linux the owner
-// and group stay where the system allows it. A packed form that is not whole
+// open to no more users than the .pak (file_copy_stamped): on Linux they give the group
+// bits only to the .pak's group, and the owner (the engine) reads and writes them. After
+// each rename of its own files the engine takes their stamp anew (file_renamed_stamp).
+// So a .pak that is a link to a file elsewhere loads, and that file is never changed or
+// deleted; the packed form then stands in place of the link, with the permissions of the
+// file the .pak led to (own_file_permissions_take): a read-only .pak stays read-only, and
+// on Linux its owner and group stay. A raw .pak whose packed form cannot take its owner
+// and group (a user that is not root, and not a member of the .pak's group) stays raw,
+// and the load uses the copy. A packed form that is not whole
 // (gzip_trailer_whole), or an expanded file of another length than the raw copy, ends
 // the expansion as a failure: a gzip that reports success for an output cut short by a
 // full disk never replaces the .pak nor gives the name a file cut short. The Windows
@@ -182,14 +189,21 @@ int own_file_rename_new(const char* own, const char* target);
 // takes the name right after the link was refused.
 using own_file_link_call = int (*)(const char* from, const char* to);
 void own_file_link_call_set(own_file_link_call call);
+#ifndef _WIN32
+// The rename call of own_file_rename_new that never replaces (renameat2 with
+// RENAME_NOREPLACE, 0 or -1 with errno); null sets it again. For the tests, which stand
+// in for a file system without the flag (EINVAL) or a kernel without the call (ENOSYS).
+using own_file_rename_call = int (*)(const char* from, const char* to);
+void own_file_rename_call_set(own_file_rename_call call);
+#endif
 // Gives the engine's own file `own` the permissions of the file `source` leads to (a
-// link followed), as gzip gives its output those of its input: Linux the permission bits
-// and, where the system allows it, the owner and the group (root gives any; another user
-// only a group of its own; a refused one keeps the engine's own), all through a
-// descriptor of `own` that follows no link under its name; bits already the same are not
-// set again, which a file system with one mode for every file (FAT through FUSE) would
-// refuse. Windows the read-only attribute (under wine a mode without write bits; wine
-// sets it through a link). 1 when the permission bits or the attribute are as wanted.
+// link followed), as gzip gives its output those of its input: Linux the permission bits,
+// the owner and the group (root gives any; another user only a group it is a member of),
+// all through a descriptor of `own` that follows no link under its name; bits already
+// the same are not set again, which a file system with one mode for every file (FAT
+// through FUSE) would refuse. Windows the read-only attribute (under wine a mode without
+// write bits; wine sets it through a link). 1 when the permission bits (Linux: also the
+// owner and the group) or the attribute are as wanted.
 int own_file_permissions_take(const char* own, const char* source);
 // Removes the name `path`, never the file a link under it points to and never a folder.
 // Linux: unlink. Windows, where deleting a link deletes its target under wine: see
@@ -203,7 +217,7 @@ int file_stamp_of(const char* path, file_stamp* out);
 // Whether another program has the regular file `path` open for writing: a watched open
 // (data_file_open_watched) that is closed at once, so the check blocks neither this
 // program nor a writer. none for anything but a regular file (which is not opened).
-file_writer_state file_open_for_writing(const char* path);
+file_writer_state file_writer_state_of(const char* path);
 // 1 when both stamps are of one file in one state.
 bool file_stamp_same(const file_stamp& a, const file_stamp& b);
 // 1 while `path` still leads to the file of `stamp`, with the same length and time: not
@@ -230,8 +244,11 @@ int file_has_data(const char* path);
 // 0 if the data file does not open or starts with the gzip magic 1F 8B, else 1.
 int file_is_plain(const char* path);
 // Creates `target` new (own_file_create) as a byte copy of the data file `source` as long
-// as it was when opened, open to no more users than `source` (Linux: its permission
-// bits for the group and others, read and write for the owner). 1 when the whole copy reached the target; 0 when the source
+// as it was when opened, open to no more users than `source`. Linux: it is made for its
+// owner alone (read and write), then given the source's group where the system allows
+// it, the source's read and write bits for the group only once that group is the
+// source's, and the source's read and write bits for others. 1 when the whole copy
+// reached the target; 0 when the source
 // does not open or anything stands under `target` (which is left as it is), or when the
 // copy could not be written whole (a full disk: the target is removed rather than left
 // cut short).
@@ -283,7 +300,7 @@ int program_command_line(const char* const argv[], char* out, size_t size);
 constexpr int gzip_word_count = 5;
 struct gzip_call {
     const char* argv[gzip_word_count + 1];
-    char path[unpacked_name_size + 32];  // a listed name, ".~PID.gz" and ".\\"
+    char path[unpacked_name_size + 32];  // a listed name, ".~PID-NN.gz" and ".\\"
 };
 // Returns 0, or 1 when the path does not fit.
 int gzip_call_make(platform_form form, const char* option, const char* path, gzip_call* call);

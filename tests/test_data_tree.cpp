@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "small_disk_fixture.h"
 #include "support/test_support.h"
 #include "tools/data_tree.h"
 #include "tools/glm_writer.h"
@@ -720,6 +721,28 @@ TEST_F(DataTree, WindowsAdditionCopiesGzipIntoTheEngineFolder) {
     EXPECT_EQ(file_read(windows.path("DATA/engine/gzip.exe")), "MZ stand-in");
     // A missing program is a failure, not an empty file.
     EXPECT_EQ(data_tree_windows_add(windows.root, windows.path("built/none.exe")), -1);
+}
+
+// The byte copy into the tree reports a write that did not reach the disk whole, as a
+// full disk gives it: a file small enough to wait in the C runtime's buffer until the
+// close, and one larger than any buffer, each written to /dev/full (a link stands in for
+// gzip.exe) and, where a small file system can be mounted, onto one too small for it.
+TEST(DataTreeCopy, AWriteThatFindsTheDiskFullIsAFailure) {
+    const std::string sizes[] = {std::string(100, 'z'), std::string(300 * 1024, 'z')};
+    for (const std::string& bytes : sizes) {
+        SCOPED_TRACE(std::to_string(bytes.size()) + " bytes");
+        temp_tree windows;
+        windows.write("built/gzip.exe", bytes);
+        fs::create_directories(windows.path("DATA/engine"));
+        fs::create_symlink("/dev/full", windows.path("DATA/engine/gzip.exe"));
+        EXPECT_EQ(data_tree_windows_add(windows.root, windows.path("built/gzip.exe")), -1) << "onto /dev/full";
+    }
+    temp_tree windows;
+    windows.write("built/gzip.exe", sizes[1]);
+    fs::create_directories(windows.path("DATA"));
+    small_disk disk(windows.path("DATA/engine"));
+    if (!disk.mounted()) GTEST_SKIP() << "no small file system can be mounted here (needs root)";
+    EXPECT_EQ(data_tree_windows_add(windows.root, windows.path("built/gzip.exe")), -1) << "onto a small disk";
 }
 
 TEST_F(DataTree, ShaderSourcesAreCopiedAsTheyAre) {

@@ -63,6 +63,33 @@ struct list_reset {
     ~list_reset() { memset(&unpacked_file_list, 0, sizeof unpacked_file_list); }
 };
 
+// A step of another program that runs after gzip's run with `option` ("-9" or "-d"):
+// shell commands in gzip's working folder.
+struct gzip_step {
+    const char* option;
+    std::string commands;
+};
+
+// Expands `name` from the working folder with the tree's gzip_with_steps first on the
+// command path, each of `steps` laid down for its option. A failure when there is no
+// gzip, a step could not be laid down, or a step did not run.
+testing::AssertionResult pak_expand_stepped(const temp_tree& tree, const char* name,
+                                            const std::vector<gzip_step>& steps) {
+    const gzip_with_steps gzip(tree);
+    if (gzip.real.empty()) return testing::AssertionFailure() << "no gzip on the command path";
+    for (const gzip_step& step : steps)
+        if (!gzip.step_after(step.option, step.commands))
+            return testing::AssertionFailure() << "the step after gzip " << step.option << " was not laid down";
+    {
+        const auto scope = gzip.on_path();
+        pak_expand(name);
+    }
+    for (const gzip_step& step : steps)
+        if (!gzip.step_taken(step.option))
+            return testing::AssertionFailure() << "the step after gzip " << step.option << " did not run";
+    return testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST(PakExpand, PresentFileIsLeftAloneAndMissingPakDoesNothing) {
@@ -134,7 +161,7 @@ std::vector<std::string> own_files_of(const std::string& name) {
 // and the file it points to keeps every byte (a raw one's packed form takes the link's
 // place). A .pak of no length (a kernel file) gives nothing, and neither a name taken by
 // a broken link nor a leftover under the engine's own work names is written through or
-// removed.
+// removed (the load goes on beside the leftover).
 TEST(PakExpand, LinkedPaksAreReadAndNeverWrittenThrough) {
     temp_tree tree;
     list_reset reset;
@@ -173,47 +200,78 @@ TEST(PakExpand, LinkedPaksAreReadAndNeverWrittenThrough) {
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     EXPECT_FALSE(file_exists(tree.path("elsewhere/missing.glm").c_str()));
     EXPECT_EQ(file_read("taken.glm.pak"), content);
-    EXPECT_FALSE(file_exists("own.glm"));
-    EXPECT_EQ(file_read("own.glm.pak"), content);
+    EXPECT_EQ(file_read("own.glm"), content);
     EXPECT_EQ(file_read(leftover), "left over");
-    ASSERT_EQ(unpacked_file_list.count, 2);
+    ASSERT_EQ(unpacked_file_list.count, 3);
     EXPECT_STREQ(unpacked_file_list.names[1], "raw.glm");
     EXPECT_STREQ(unpacked_file_list.names[2], "packed.glm");
+    EXPECT_STREQ(unpacked_file_list.names[3], "own.glm");
     for (const char* name : {"raw.glm", "packed.glm", "kernel.glm", "taken.glm"})
         for (const std::string& own : own_files_of(name)) EXPECT_FALSE(name_present(own.c_str())) << own;
 }
 
-// A file under one of the engine's work names beside the name (name.~PID, name.~PID.gz)
-// was not made by this process: whatever the .pak's form, nothing is expanded, and that
-// file and the .pak keep their bytes.
-TEST(PakExpand, AFileUnderAWorkNameStaysAndNothingIsExpanded) {
+// What a run that was killed leaves under the work names beside the name (name.~PID,
+// name.~PID.gz), as a later run of the same process number finds it: the load goes on
+// under the next free pair of work names (name.~PID-1, ...), whatever the .pak's form,
+// and leaves those files as they were, byte for byte, and nothing of its own. Where all
+// the work names are taken, nothing is expanded and nothing is touched.
+TEST(PakExpand, WorkFilesAKilledRunLeftStayAndTheLoadGoesOn) {
+    const std::string pid = std::to_string(getpid());
+    const std::string own = "r.tga.~" + pid;
     const struct {
         const char* what;
-        bool raw;
-        int work_name;  // 0: name.~PID, 1: name.~PID.gz
+        std::vector<std::string> files;  // left under these names
+        const char* folder;              // a folder left under this name, or null
     } cases[] = {
-        {"raw .pak, a file at name.~PID", true, 0},
-        {"raw .pak, a file at name.~PID.gz", true, 1},
-        {"gzip .pak, a file at name.~PID", false, 0},
-        {"gzip .pak, a file at name.~PID.gz", false, 1},
+        {"name.~PID, a copy cut short", {own}, nullptr},
+        {"name.~PID.gz, a packed form cut short", {own + ".gz"}, nullptr},
+        {"both", {own, own + ".gz"}, nullptr},
+        {"a folder at name.~PID", {}, "r.tga.~"},
+        {"name.~PID and name.~PID-1.gz", {own, own + "-1.gz"}, nullptr},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        temp_tree tree;
-        list_reset reset;
-        working_directory here(tree.path("DATA"));
-        pak_put(tree, "DATA/r.tga", c.raw, content);
-        const std::string pak = file_read("r.tga.pak");
-        const std::vector<std::string> own = own_files_of("r.tga");
-        tree.write("DATA/" + own[c.work_name], "not the engine's");
+        for (const bool raw : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (raw ? ", raw .pak" : ", gzip .pak"));
+            temp_tree tree;
+            list_reset reset;
+            working_directory here(tree.path("DATA"));
+            pak_put(tree, "DATA/r.tga", raw, content);
+            std::vector<std::string> left = c.files;
+            for (size_t k = 0; k < left.size(); ++k) tree.write("DATA/" + left[k], "left by a killed run " + left[k]);
+            if (c.folder) {
+                left.push_back(c.folder + pid);
+                tree.write("DATA/" + left.back() + "/inside", "a folder's file");
+            }
 
-        pak_expand("r.tga");
-        EXPECT_EQ(file_read(own[c.work_name]), "not the engine's");
-        EXPECT_FALSE(name_present(own[1 - c.work_name].c_str()));
-        EXPECT_EQ(file_read("r.tga.pak"), pak);
-        EXPECT_FALSE(name_present("r.tga"));
-        EXPECT_EQ(unpacked_file_list.count, 0);
+            pak_expand("r.tga");
+            EXPECT_EQ(file_read("r.tga"), content);
+            EXPECT_EQ(unpacked_file_list.count, 1);
+            EXPECT_TRUE(is_gzip("r.tga.pak"));
+            for (const std::string& name : c.files) EXPECT_EQ(file_read(name), "left by a killed run " + name);
+            if (c.folder) {
+                EXPECT_EQ(file_read(std::string(c.folder) + pid + "/inside"), "a folder's file");
+            }
+            std::vector<std::string> expected = left;
+            expected.push_back("r.tga");
+            expected.push_back("r.tga.pak");
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(names_sorted("."), expected);
+        }
     }
+
+    SCOPED_TRACE("every work name taken");
+    temp_tree tree;
+    list_reset reset;
+    working_directory here(tree.path("DATA"));
+    tree.write("DATA/r.tga.pak", content);
+    tree.write("DATA/" + own, "left");
+    for (int k = 1; k < 100; ++k) tree.write("DATA/" + own + "-" + std::to_string(k) + ".gz", "left");
+    const std::vector<std::string> before = names_sorted(".");
+    pak_expand("r.tga");
+    EXPECT_FALSE(name_present("r.tga"));
+    EXPECT_EQ(unpacked_file_list.count, 0);
+    EXPECT_EQ(file_read("r.tga.pak"), content);
+    EXPECT_EQ(names_sorted("."), before);
 }
 
 TEST(PakExpand, FailedPackingKeepsTheRawPak) {
@@ -295,13 +353,7 @@ TEST(PakExpand, NamesAnotherProgramTakesOrWritesDuringTheExpansionStayItsOwn) {
         working_directory here(tree.path("DATA"));
         tree.write("outside", "outside bytes");
         tree.write("DATA/r.tga.pak", "raw bytes");
-        const gzip_with_steps gzip(tree);
-        ASSERT_FALSE(gzip.real.empty()) << "no gzip on the command path";
-        ASSERT_TRUE(gzip.step_after(c.option, c.step));
-        {
-            const auto scope = gzip.on_path();
-            pak_expand("r.tga");
-        }
+        ASSERT_TRUE(pak_expand_stepped(tree, "r.tga", {{c.option, c.step}}));
         EXPECT_EQ(file_read("r.tga"), c.expanded);
         if (std::string(c.pak) == "gzip") {
             EXPECT_TRUE(is_gzip("r.tga.pak"));
@@ -350,14 +402,7 @@ TEST(PakExpand, APackedOrExpandedFileCutShortNeitherReplacesThePakNorLoads) {
         list_reset reset;
         working_directory here(tree.path("DATA"));
         tree.write("DATA/r.glm.pak", model);
-        const gzip_with_steps gzip(tree);
-        ASSERT_FALSE(gzip.real.empty()) << "no gzip on the command path";
-        ASSERT_TRUE(gzip.step_after(c.option, c.step));
-        {
-            const auto scope = gzip.on_path();
-            pak_expand("r.glm");
-        }
-        ASSERT_TRUE(gzip.step_taken(c.option));
+        ASSERT_TRUE(pak_expand_stepped(tree, "r.glm", {{c.option, c.step}}));
         EXPECT_FALSE(name_present("r.glm")) << "a file cut short was given the name";
         EXPECT_EQ(unpacked_file_list.count, 0);
         if (c.packed_in_place) {
@@ -460,11 +505,12 @@ int child_exit_status(pid_t child) {
 
 }  // namespace
 
-// A raw .pak packed in place keeps its owner and group as far as the packing program may
-// give them, as gzip does: root gives any, another user only a group it is a member of,
-// and the mode is set whatever could be given. (Another owner's .pak is not packed by a
-// user that is not root: see ARawPakWhoseWriterCannotBeSeenKeepsEveryByte.) Each case packs in a
-// child of the test that runs as the case's user, in a folder its group may write.
+// A raw .pak is packed in place only where its packed form keeps its owner and group:
+// root gives any, another user only a group it is a member of. A .pak of a group its
+// user is not in stays raw, with its owner, group and mode, and loads all the same.
+// (Another owner's .pak is not packed by a user that is not root: see
+// ARawPakWhoseWriterCannotBeSeenKeepsEveryByte.) Each case packs in a child of the test
+// that runs as the case's user, in a folder its group may write.
 TEST(PakExpand, ARawPakPackedInPlaceKeepsItsOwnerAndGroupWhereTheSystemAllows) {
     if (geteuid() != 0) GTEST_SKIP() << "files of other owners are made only as root";
     const struct {
@@ -474,12 +520,11 @@ TEST(PakExpand, ARawPakPackedInPlaceKeepsItsOwnerAndGroupWhereTheSystemAllows) {
         uid_t pak_owner;
         gid_t pak_group;
         mode_t mode;
-        uid_t owner;  // of the packed form
-        gid_t group;
+        bool packed;  // the .pak is packed in place
     } cases[] = {
-        {"root packs nobody's .pak", 0, 0, 65534, 65534, 0600, 65534, 65534},
-        {"a member of the .pak's group packs its own .pak", 5001, 5050, 5001, 5050, 0664, 5001, 5050},
-        {"a user packs its own .pak of a group it is not in", 5001, 5050, 5001, 5060, 0664, 5001, 5001},
+        {"root packs nobody's .pak", 0, 0, 65534, 65534, 0600, true},
+        {"a member of the .pak's group packs its own .pak", 5001, 5050, 5001, 5050, 0664, true},
+        {"a user's own .pak of a group it is not in stays raw", 5001, 5050, 5001, 5060, 0664, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -507,10 +552,15 @@ TEST(PakExpand, ARawPakPackedInPlaceKeepsItsOwnerAndGroupWhereTheSystemAllows) {
         struct stat info;
         ASSERT_EQ(lstat(pak.c_str(), &info), 0);
         EXPECT_TRUE(S_ISREG(info.st_mode));
-        EXPECT_TRUE(is_gzip(pak));
-        EXPECT_EQ(info.st_uid, c.owner);
-        EXPECT_EQ(info.st_gid, c.group);
+        if (c.packed) {
+            EXPECT_TRUE(is_gzip(pak));
+        } else {
+            EXPECT_EQ(file_read(pak), content);
+        }
+        EXPECT_EQ(info.st_uid, c.pak_owner);
+        EXPECT_EQ(info.st_gid, c.pak_group);
         EXPECT_EQ(info.st_mode & 07777, c.mode);
+        EXPECT_EQ(names_sorted(folder), (std::vector<std::string>{"r.glm", "r.glm.pak"}));
     }
 }
 
@@ -535,14 +585,8 @@ TEST(PakExpand, ALinkPutUnderThePackedFormGetsNothingOfThePak) {
     if (geteuid() == 0) {
         ASSERT_EQ(chown("r.glm.pak", 5002, 5050), 0);
     }
-    const gzip_with_steps gzip(tree);
-    ASSERT_FALSE(gzip.real.empty()) << "no gzip on the command path";
-    ASSERT_TRUE(gzip.step_after("-9", "for f in r.glm.~*.gz; do ln -sf ../outside.pak \"$f\"; done"));
-    {
-        const auto scope = gzip.on_path();
-        pak_expand("r.glm");
-    }
-    ASSERT_TRUE(gzip.step_taken("-9"));
+    ASSERT_TRUE(
+        pak_expand_stepped(tree, "r.glm", {{"-9", "for f in r.glm.~*.gz; do ln -sf ../outside.pak \"$f\"; done"}}));
 
     struct stat after;
     ASSERT_EQ(lstat(outside.c_str(), &after), 0);
@@ -628,7 +672,7 @@ TEST(PakExpand, ARawPakAWriterHoldsOpenKeepsEveryByte) {
     fclose(writer);
     EXPECT_EQ(file_read("r.tga.pak"), "the first half and the second");
     for (const std::string& own : own_files_of("r.tga")) EXPECT_FALSE(name_present(own.c_str())) << own;
-    EXPECT_EQ(file_open_for_writing("r.tga.pak"), 0);
+    EXPECT_EQ(file_writer_state_of("r.tga.pak"), 0);
 }
 
 // The files the engine makes from a .pak (the copy NAME.~PID, the packed form
@@ -652,14 +696,10 @@ TEST(PakExpand, FilesMadeFromAPrivatePakAreNoMoreOpenThanIt) {
         working_directory here(tree.path("DATA"));
         pak_put(tree, "DATA/r.glm", c.raw, content);
         ASSERT_EQ(chmod("r.glm.pak", c.mode), 0);
-        const gzip_with_steps gzip(tree);
-        ASSERT_FALSE(gzip.real.empty()) << "no gzip on the command path";
         const std::string look = "stat -c '%a %n' r.glm.~* >> " + shell_word(tree.path("modes")) + "\n";
-        for (const char* option : {"-9", "-d"}) ASSERT_TRUE(gzip.step_after(option, look));
-        {
-            const auto scope = gzip.on_path();
-            pak_expand("r.glm");
-        }
+        std::vector<gzip_step> steps = {{"-d", look}};
+        if (c.raw) steps.push_back({"-9", look});
+        ASSERT_TRUE(pak_expand_stepped(tree, "r.glm", steps));
         EXPECT_EQ(file_read("r.glm"), content);
         const std::string looks = file_read(tree.path("modes"));
         EXPECT_EQ(std::count(looks.begin(), looks.end(), '\n'), c.raw ? 2 : 1) << looks;
@@ -674,6 +714,100 @@ TEST(PakExpand, FilesMadeFromAPrivatePakAreNoMoreOpenThanIt) {
             const unsigned long mode = std::stoul(octal, nullptr, 8);
             EXPECT_EQ(mode & 077 & ~static_cast<unsigned long>(c.mode), 0u) << name << " is " << octal;
         }
+    }
+}
+
+// A .pak of 5001:5002, mode 0640, loaded by user 5001 of primary group 100, a member of
+// 5002 or not. No file made from it (the copy, the packed form, the expanded file) gives
+// group bits to any group but 5002, nor bits to others: the work files are looked at
+// after each gzip run, and the expanded file at the end. A member's files are the
+// group's; a raw .pak is packed in place only where its packed form keeps 5001:5002 and
+// otherwise stays raw with its owner, group and mode. Each case loads in a child of the
+// test that runs as user 5001.
+TEST(PakExpand, FilesMadeFromAPakOfAnotherGroupGiveNoOtherGroupItsBits) {
+    if (geteuid() != 0) GTEST_SKIP() << "files of other groups are made only as root";
+    constexpr uid_t user = 5001;
+    constexpr gid_t primary = 100;
+    constexpr gid_t pak_group = 5002;
+    const struct {
+        const char* what;
+        bool member;  // of the .pak's group
+        bool raw;
+        gid_t group;  // of the expanded file
+    } cases[] = {
+        {"a member, a raw .pak", true, true, pak_group},
+        {"a member, a gzip .pak", true, false, pak_group},
+        {"not a member, a raw .pak", false, true, primary},
+        {"not a member, a gzip .pak", false, false, primary},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_tree tree;
+        const std::string folder = tree.path("DATA");
+        pak_put(tree, "DATA/r.glm", c.raw, content);
+        const std::string pak = tree.path("DATA/r.glm.pak");
+        const std::string pak_bytes = file_read(pak);
+        ASSERT_EQ(chown(pak.c_str(), user, pak_group), 0);
+        ASSERT_EQ(chmod(pak.c_str(), 0640), 0);
+        tree.write("looks/modes", "");
+        const gzip_with_steps gzip(tree);
+        ASSERT_FALSE(gzip.real.empty()) << "no gzip on the command path";
+        for (const std::string& writable : {tree.root, folder, tree.path("looks"), gzip.folder})
+            ASSERT_EQ(chmod(writable.c_str(), 0777), 0) << writable;
+        ASSERT_EQ(chmod(tree.path("looks/modes").c_str(), 0666), 0);
+        const std::string look = "stat -c '%a %g %n' r.glm.~* >> " + shell_word(tree.path("looks/modes")) + "\n";
+        ASSERT_TRUE(gzip.step_after("-d", look));
+        if (c.raw) {
+            ASSERT_TRUE(gzip.step_after("-9", look));
+        }
+
+        pid_t child = -1;
+        {
+            const auto scope = gzip.on_path();
+            child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const gid_t groups[] = {pak_group};
+                if (setgroups(c.member ? 1 : 0, groups) != 0 || setgid(primary) != 0 || setuid(user) != 0) _exit(3);
+                if (chdir(folder.c_str()) != 0) _exit(4);
+                pak_expand("r.glm");
+                _exit(file_exists("r.glm") ? 0 : 5);
+            }
+        }
+        ASSERT_EQ(child_exit_status(child), 0) << "3: the user was not taken, 4: no folder, 5: nothing expanded";
+        EXPECT_TRUE(gzip.step_taken("-d"));
+        if (c.raw) {
+            EXPECT_TRUE(gzip.step_taken("-9"));
+        }
+        EXPECT_EQ(file_read(tree.path("DATA/r.glm")), content);
+
+        struct stat info;
+        ASSERT_EQ(stat(tree.path("DATA/r.glm").c_str(), &info), 0);
+        EXPECT_EQ(info.st_gid, c.group);
+        EXPECT_EQ(info.st_mode & 0777, c.member ? 0640u : 0600u);
+        std::ostringstream made;
+        made << std::oct << (info.st_mode & 0777) << std::dec << " " << info.st_gid << " r.glm\n";
+        const std::string looks = file_read(tree.path("looks/modes"));
+        EXPECT_EQ(std::count(looks.begin(), looks.end(), '\n'), c.raw ? 2 : 1) << looks;
+        std::istringstream seen(looks + made.str());
+        for (std::string octal, group, name; seen >> octal >> group >> name;) {
+            const unsigned long mode = std::stoul(octal, nullptr, 8);
+            if (std::stoul(group) != pak_group) {
+                EXPECT_EQ(mode & 070, 0u) << name << " is " << octal << " " << group;
+            }
+            EXPECT_EQ(mode & 07, 0u) << name << " is " << octal << " " << group;
+        }
+
+        ASSERT_EQ(stat(pak.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, user);
+        EXPECT_EQ(info.st_gid, pak_group);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        if (c.raw && c.member) {
+            EXPECT_TRUE(is_gzip(pak)) << "a member's raw .pak is packed in place";
+        } else {
+            EXPECT_EQ(file_read(pak), pak_bytes);
+        }
+        EXPECT_EQ(names_sorted(folder), (std::vector<std::string>{"r.glm", "r.glm.pak"}));
     }
 }
 
@@ -726,7 +860,7 @@ void lease_break_count(int) { lease_breaks = lease_breaks + 1; }
 
 }  // namespace
 
-// A writer that opens the .pak while the check of file_open_for_writing holds its read
+// A writer that opens the .pak while the check of file_writer_state_of holds its read
 // lease breaks the lease, and the kernel signals the break to the checking process: the
 // check must outlive it (SIGIO, the signal by default, would end the process). In a
 // child of the test the check runs over and over, while the test opens the .pak for
@@ -751,7 +885,7 @@ TEST(PakExpand, AWriterOpeningThePakDuringTheWriterCheckEndsNothing) {
         action.sa_handler = lease_break_count;
         sigemptyset(&action.sa_mask);
         if (sigaction(SIGURG, &action, nullptr) != 0) _exit(3);
-        while (lease_breaks == 0) file_open_for_writing(pak.c_str());
+        while (lease_breaks == 0) file_writer_state_of(pak.c_str());
         _exit(0);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(engine_wait_seconds());
@@ -1117,6 +1251,103 @@ TEST(FileHelpers, WithoutHardLinksANameTakenAfterTheRefusalStays) {
             name_remove(target.c_str());
         }
     }
+}
+
+namespace {
+
+// Stand-ins for renameat2 with RENAME_NOREPLACE that refuse it as a file system or kernel
+// would, making nothing.
+int rename_refused_as(int error) {
+    errno = error;
+    return -1;
+}
+int rename_einval(const char*, const char*) { return rename_refused_as(EINVAL); }
+int rename_enosys(const char*, const char*) { return rename_refused_as(ENOSYS); }
+int rename_eacces(const char*, const char*) { return rename_refused_as(EACCES); }
+int rename_exdev(const char*, const char*) { return rename_refused_as(EXDEV); }
+
+struct rename_call_scope {
+    explicit rename_call_scope(own_file_rename_call call) { own_file_rename_call_set(call); }
+    ~rename_call_scope() { own_file_rename_call_set(nullptr); }
+    rename_call_scope(const rename_call_scope&) = delete;
+    rename_call_scope& operator=(const rename_call_scope&) = delete;
+};
+
+}  // namespace
+
+// Where the rename that never replaces is refused because the file system lacks the flag
+// (EINVAL) or the kernel lacks the call or a filter refuses it (ENOSYS), the hard link
+// takes over: the file stands under the free name, and its own name is gone, so a load
+// leaves no second copy. Any other refusal ends the rename with the file where it was.
+// A name that stands is never replaced on either path.
+TEST(FileHelpers, ARenameRefusedForWantOfTheFlagOrTheCallGoesThroughTheLink) {
+    const struct {
+        const char* what;
+        own_file_rename_call call;
+        bool renamed;
+    } cases[] = {
+        {"EINVAL", rename_einval, true},
+        {"ENOSYS", rename_enosys, true},
+        {"EACCES", rename_eacces, false},
+        {"EXDEV", rename_exdev, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_tree tree;
+        tree.write("own", "own bytes");
+        tree.write("taken", "kept");
+        const std::string own = tree.path("own");
+        const rename_call_scope scope(c.call);
+        EXPECT_EQ(own_file_rename_new(own.c_str(), tree.path("taken").c_str()), 0);
+        EXPECT_EQ(file_read(tree.path("taken")), "kept");
+        EXPECT_EQ(own_file_rename_new(own.c_str(), tree.path("free").c_str()), c.renamed ? 1 : 0);
+        EXPECT_EQ(name_present(own.c_str()), c.renamed ? 0 : 1);
+        if (c.renamed) {
+            EXPECT_EQ(file_read(tree.path("free")), "own bytes");
+        } else {
+            EXPECT_EQ(file_read(own), "own bytes");
+            EXPECT_FALSE(name_present(tree.path("free").c_str()));
+        }
+    }
+}
+
+namespace {
+
+// The count of this process's open descriptors.
+int descriptors_open() {
+    int count = 0;
+    for (const std::string& name : names_sorted("/proc/self/fd")) count += name.empty() ? 0 : 1;
+    return count;
+}
+
+}  // namespace
+
+// A watched open of a file that a writer holds open (here the test itself: any write
+// open refuses a read lease) tells the writer and closes what it opened: a program that
+// looks at a held file a thousand times keeps its descriptors.
+TEST(DataFileWatched, LooksAtAFileAWriterHoldsOpenKeepNoDescriptor) {
+    temp_tree tree;
+    tree.write("held", "bytes");
+    const std::string held = tree.path("held");
+    const int writer = open(held.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    data_file file;
+    file_writer_state state = file_writer_none;
+    if (data_file_open_watched(&file, held.c_str(), &state)) {
+        data_file_close(&file);
+        close(writer);
+        GTEST_SKIP() << "no read lease is refused here: the file system has none";
+    }
+    ASSERT_EQ(state, file_writer_present);
+    const int before = descriptors_open();
+    for (int look = 0; look < 1000; ++look) {
+        ASSERT_EQ(data_file_open_watched(&file, held.c_str(), &state), 0);
+        ASSERT_EQ(state, file_writer_present);
+        ASSERT_EQ(file_writer_state_of(held.c_str()), file_writer_present);
+    }
+    EXPECT_EQ(descriptors_open(), before);
+    close(writer);
+    EXPECT_EQ(file_writer_state_of(held.c_str()), file_writer_none);
 }
 
 namespace {

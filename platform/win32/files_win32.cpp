@@ -1,7 +1,10 @@
-// The data-file checks of the Windows program (core/files.h): reserved device names are
-// refused before anything touches them, the rest must be a plain file by its attributes,
-// and what opens must be a disk file, read no further than its size at the open. Windows
-// build only; the Linux forms are in core/files.cpp.
+// The file calls of the Windows program (core/files.h). Data files: reserved device names
+// are refused before anything touches them, the rest must be a plain file by its
+// attributes, and what opens must be a disk file, read no further than its size at the
+// open; the watched open tells a writer by its sharing. The engine's own files: made new,
+// closed with their size checked, renamed and removed by name, and given a .pak's
+// read-only attribute. The answer writer: the in-place open of engine.out and the cut to
+// the bytes written. Windows build only; the Linux forms are in core/files.cpp.
 #ifdef _WIN32
 #include <windows.h>
 
@@ -76,8 +79,8 @@ int data_file_open_watched(data_file* out, const char* path, file_writer_state* 
     // Sharing no writing: refused while another handle may write to the file, and no
     // writer gets in while this one is open. Deleting and renaming are shared, so that
     // this handle stands in the way of no peer that deletes or renames the file. The one
-    // handle is the check and the read: a second open of the name, closed between this
-    // open and the read, made a FAT disk under wine read zeros.
+    // handle is both the check and the read, since under wine a FAT disk reads zeros
+    // through an open made after a second open of the name was closed.
     const HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -154,7 +157,7 @@ int own_file_close(FILE* file, uint64_t size, file_stamp* written) {
 
 FILE* file_open_in_place(const char* path) {
     if (!path || !path[0] || data_name_refused(platform_windows, path)) return nullptr;
-    // Truncated at the open all the same: under wine a file on a FAT disk through fusefat
+    // Truncated at the open as well: under wine a file on a FAT disk through fusefat
     // that is written over in place and then cut shorter gives its older bytes again, and
     // the truncation, which fusefat does not carry out, keeps the new ones there.
     const int fd = _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
