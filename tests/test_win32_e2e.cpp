@@ -1362,6 +1362,60 @@ TEST_F(Win32Program, PakWorkFilesGoWhateverTheNamesLengthAndALinkAtAWorkNameStay
     fs::remove(folder + "/" + link);
 }
 
+// What a run that was killed leaves beside a .pak under the work names of the program's
+// number (NAME.~PID, NAME.~PID.gz; Wine gives the program the same number in each fresh
+// prefix, so a later run meets them): a raw and a gzip .pak load all the same, under
+// other work names, the files left stay byte for byte, and none of the program's own
+// work files is left, neither after the loads nor after LA.
+TEST_F(Win32Program, WorkFilesAKilledRunLeftStayAndTheLoadGoesOn) {
+    const std::string model = file_read(run.tree->path("DATA/glm/meteor.glm"));
+    ASSERT_FALSE(model.empty());
+    const std::string folder = run.wine_dir + "/left-paks";
+    fs::create_directories(folder);
+    const std::string trace_path = run.wine_dir + "/mci-trace-left.txt";
+
+    engine_process engine;
+    ASSERT_TRUE(win32_start(engine, trace_path, "", "-all,+pid,+mci"));
+    ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
+    for (const char* request : {"BA\r\nmeteor.glm\r\n780\r\n", "MA\r\n780\r\n3\r\n0\r\n3\r\n"})
+        ASSERT_TRUE(request_send(engine, request)) << request;
+    unsigned long number = 0;
+    ASSERT_TRUE(engine.wait_until([&] { return (number = program_number_in(file_read(trace_path))) != 0; },
+                                  "an MCI line with the program's number in the trace"))
+        << engine.output;
+
+    std::vector<std::string> left;
+    int slot = 781;
+    for (const bool raw : {true, false}) {
+        const std::string name = raw ? "raw.glm" : "packed.glm";
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(file_write(folder + "/" + name + ".pak", raw ? model : gzip_through(model, "-9n")));
+        const std::string own = name + ".~" + std::to_string(number);
+        for (const std::string& work : {own, own + ".gz"}) {
+            ASSERT_TRUE(file_write(folder + "/" + work, "left by a killed run " + work));
+            left.push_back(work);
+        }
+        std::sort(left.begin(), left.end());
+        const std::string s = std::to_string(slot++);
+        ASSERT_TRUE(request_send(engine, "BA\r\n" + windows_path(folder) + "\\" + name + "\r\n" + s + "\r\n"))
+            << engine.output;
+        ASSERT_TRUE(request_send(engine, "MA\r\n" + s + "\r\n3\r\n0\r\n3\r\n"));
+        EXPECT_EQ(answer_of(engine, "TA\r\n780\r\n" + s + "\r\n"), "1\n") << "the model did not load";
+        EXPECT_TRUE(file_read(folder + "/" + name + ".pak").substr(0, 2) == "\x1F\x8B") << "not packed";
+        for (const std::string& work : {own, own + ".gz"})
+            EXPECT_EQ(file_read(folder + "/" + work), "left by a killed run " + work);
+        std::vector<std::string> own_now = own_names_in(folder);
+        std::sort(own_now.begin(), own_now.end());
+        EXPECT_EQ(own_now, left);
+    }
+
+    la_ends_the_program(engine);
+    std::vector<std::string> own_now = own_names_in(folder);
+    std::sort(own_now.begin(), own_now.end());
+    EXPECT_EQ(own_now, left);
+    for (const char* name : {"raw.glm", "packed.glm"}) EXPECT_FALSE(fs::exists(folder + "/" + name)) << name;
+}
+
 // engine.in that is no request file: a link to the kernel log (where this test may open
 // it; a read of it waits for the next kernel message) or a pipe with a writer that never
 // writes. The program reads it as a data file, so it never waits in a read: it goes on
