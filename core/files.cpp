@@ -89,7 +89,8 @@ unsigned long process_number() {
 // the expansion goes on beside them. 0 when no pair is free or a name does not fit.
 constexpr int own_names_tries = 100;
 constexpr size_t own_suffix_size = sizeof ".~18446744073709551615-99.gz";
-static_assert(static_cast<size_t>(path_size) >= unpacked_name_size - 1 + own_suffix_size, "a work name fits beside the longest name");
+static_assert(static_cast<size_t>(path_size) >= unpacked_name_size - 1 + own_suffix_size,
+              "a work name fits beside the longest name");
 
 int own_names_make(const char* name, char* own, char* own_gz, size_t size) {
     for (int k = 0; k < own_names_tries; ++k) {
