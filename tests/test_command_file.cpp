@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -583,6 +584,11 @@ TEST_F(CommandPoll, AnAnswerWithNoFileToGoIntoKeepsItsRequestUntilItIsWritten) {
         nonregular_files files;
         ASSERT_TRUE(c.make(files, out, elsewhere));
         const std::string entry = entry_of(out);
+        // Opens of the thing itself (for a link, of what it leads to); a pipe without a
+        // reader refuses a writer's non-blocking open, which counts as none.
+        const int opens = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(opens, 0);
+        ASSERT_GE(inotify_add_watch(opens, out.c_str(), IN_OPEN), 0);
         probe_runs = 0;
         command_idle_count = 0;
         request("ZZ\n7\n2.5\n");
@@ -590,6 +596,9 @@ TEST_F(CommandPoll, AnAnswerWithNoFileToGoIntoKeepsItsRequestUntilItIsWritten) {
         EXPECT_EQ(probe_runs, 1) << "the request ran again";
         EXPECT_TRUE(request_exists()) << "the request went without its answer";
         EXPECT_EQ(entry_of(out), entry) << "engine.out was removed or replaced";
+        alignas(inotify_event) char events[4096];
+        EXPECT_LE(read(opens, events, sizeof events), 0) << "engine.out was opened";
+        close(opens);
         for (const int reader : files.held) {
             char byte;
             EXPECT_LE(read(reader, &byte, 1), 0) << "the pipe's reader got bytes";
@@ -677,9 +686,9 @@ bool request_of_owner(const std::string& name, const std::string& bytes, uid_t o
 
 // A request that the engine may read but not remove (engine.in of another user in a
 // folder whose sticky bit keeps others' files) runs once: later looks find the same file
-// and leave it alone. A new file under the name, or the same file changed, is a new
-// request and runs once in its turn. The engine runs in a child as one user, the
-// requests belong to a third.
+// and leave it alone. A new file under the name, the same file changed, or the same file
+// put back once the engine saw the name free, is a new request and runs once in its
+// turn. The engine runs in a child as one user, the requests belong to a third.
 TEST_F(CommandPoll, ARequestThatCannotBeRemovedRunsOnce) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as one user with requests of another";
     constexpr uid_t engine_user = 5002, peer_user = 5003;
@@ -720,6 +729,14 @@ TEST_F(CommandPoll, ARequestThatCannotBeRemovedRunsOnce) {
                 return in && fputs("1.5\n", in) >= 0 && fclose(in) == 0;
             },
             "the request file lengthened", 3, "5\n1.500000\n");
+        // The very file taken away, seen gone, and put back: a new request all the same.
+        put(
+            [&] {
+                if (link("engine.in", "kept") != 0 || unlink("engine.in") != 0 || !as(engine_user)) return false;
+                polls(1);
+                return seteuid(0) == 0 && link("kept", "engine.in") == 0 && unlink("kept") == 0;
+            },
+            "the request file put back after it was gone", 4, "5\n1.500000\n");
         return failures;
     });
     EXPECT_EQ(report, "");
