@@ -1556,13 +1556,15 @@ size_t trace_count(const std::string& trace_path, const std::string& part) {
 
 }  // namespace
 
-// A Windows program holds engine.out open sharing only reading, so that the program can
-// neither write the answer into it nor remove it: the question stays in engine.in,
-// and engine.out keeps the older answer, while the program looks again and again (Wine's
-// +file channel warns of each refused open of engine.out). Once the hold ends the next
-// look writes the answer whole, and only then engine.in goes: a peer that reads
-// engine.out once engine.in is gone never reads the older answer.
-TEST_F(Win32Program, AnAnswerFileAWindowsProgramHoldsKeepsTheQuestionUntilItIsAnswered) {
+// engine.out that the program can neither write the answer into nor remove: a file a
+// Windows program holds open sharing only reading (Wine's +file channel warns of each
+// refused open of it), and a Unix pipe without a reader, which an open for writing would
+// wait on for good (the program looks at its attributes only). The question stays in
+// engine.in, and what stands under engine.out stays as it was, while the program looks
+// again and again. Once the name is free the next look writes the answer whole, and
+// only then engine.in goes: a peer that reads engine.out once engine.in is gone never
+// reads the older answer.
+TEST_F(Win32Program, AnAnswerFileTheProgramCannotWriteKeepsTheQuestionUntilItIsAnswered) {
     const std::string bin = run.tree->bin();
     const std::string request = bin + "/engine.in";
     const std::string answer = bin + "/engine.out";
@@ -1571,24 +1573,43 @@ TEST_F(Win32Program, AnAnswerFileAWindowsProgramHoldsKeepsTheQuestionUntilItIsAn
     ASSERT_TRUE(win32_start(engine, trace_path, "", "-all,+file"));
     ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; }))
         << engine.output;
-    ASSERT_EQ(answer_of(engine, "DB\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n"), "1.000000\n");
-
-    file_hold holder;
-    ASSERT_TRUE(holder.hold("engine.out", "r", "r")) << holder.probe.output;
-    const std::string refused = "Unable to create file L\"engine.out\"";
-    const size_t from = trace_count(trace_path, refused);
-    ASSERT_TRUE(request_put_now("DB\r\n0\r\n0\r\n0\r\n0\r\n0\r\n2\r\n"));
-    // Five refused opens of engine.out, or the question gone.
-    ASSERT_TRUE(engine.wait_until(
-        [&] { return trace_count(trace_path, refused) >= from + 5 || !fs::exists(request); },
-        "engine.out refused to the program again"))
-        << engine.output;
-    EXPECT_TRUE(fs::exists(request)) << "the question went while its answer could not be written";
-    EXPECT_EQ(file_read(answer), "1.000000\n");
-
-    ASSERT_TRUE(holder.release()) << holder.probe.output;
-    ASSERT_TRUE(engine.wait_for_file_gone(request)) << engine.output;
-    EXPECT_EQ(file_read(answer), "2.000000\n");
+    const struct {
+        const char* what;
+        bool pipe;         // a Unix pipe, else a file a Windows program holds
+        const char* look;  // what the trace shows of each look at engine.out
+    } cases[] = {
+        {"held by a Windows program", false, "Unable to create file L\"engine.out\""},
+        {"a Unix pipe", true, "GetFileAttributesW L\"engine.out\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(answer_of(engine, "DB\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n"), "1.000000\n");
+        file_hold holder;
+        if (c.pipe) {
+            ASSERT_EQ(std::remove(answer.c_str()), 0);
+            ASSERT_TRUE(nonregular_files::lone_pipe(answer));
+        } else {
+            ASSERT_TRUE(holder.hold("engine.out", "r", "r")) << holder.probe.output;
+        }
+        const size_t from = trace_count(trace_path, c.look);
+        ASSERT_TRUE(request_put_now("DB\r\n0\r\n0\r\n0\r\n0\r\n0\r\n2\r\n"));
+        // Five looks more, or the question gone.
+        ASSERT_TRUE(engine.wait_until(
+            [&] { return trace_count(trace_path, c.look) >= from + 5 || !fs::exists(request); },
+            "engine.out looked at again"))
+            << engine.output;
+        EXPECT_TRUE(fs::exists(request)) << "the question went while its answer could not be written";
+        if (c.pipe) {
+            struct stat info;
+            EXPECT_TRUE(lstat(answer.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) << "the pipe was removed";
+            ASSERT_EQ(std::remove(answer.c_str()), 0);
+        } else {
+            EXPECT_EQ(file_read(answer), "1.000000\n");
+            ASSERT_TRUE(holder.release()) << holder.probe.output;
+        }
+        ASSERT_TRUE(engine.wait_for_file_gone(request)) << engine.output;
+        EXPECT_EQ(file_read(answer), "2.000000\n");
+    }
     la_ends_the_program(engine);
     fs::remove(request);
 }
