@@ -1558,8 +1558,8 @@ size_t trace_count(const std::string& trace_path, const std::string& part) {
 
 // engine.out that the program can neither write the answer into nor remove: a file a
 // Windows program holds open sharing only reading (Wine's +file channel warns of each
-// refused open of it), and a Unix pipe without a reader, which an open for writing would
-// wait on for good (the program looks at its attributes only). The question stays in
+// refused open of it), and a Unix pipe, which an open for writing would wait on for good
+// without a reader, or feed the answer to one (the program looks at its attributes only). The question stays in
 // engine.in, and what stands under engine.out stays as it was, while the program looks
 // again and again. Once the name is free the next look writes the answer whole, and
 // only then engine.in goes: a peer that reads engine.out once engine.in is gone never
@@ -1576,18 +1576,25 @@ TEST_F(Win32Program, AnAnswerFileTheProgramCannotWriteKeepsTheQuestionUntilItIsA
     const struct {
         const char* what;
         bool pipe;         // a Unix pipe, else a file a Windows program holds
+        bool reader;       // the pipe has a reader (the test), which would take the answer
         const char* look;  // what the trace shows of each look at engine.out
     } cases[] = {
-        {"held by a Windows program", false, "Unable to create file L\"engine.out\""},
-        {"a Unix pipe", true, "GetFileAttributesW L\"engine.out\""},
+        {"held by a Windows program", false, false, "Unable to create file L\"engine.out\""},
+        {"a Unix pipe", true, false, "GetFileAttributesW L\"engine.out\""},
+        {"a Unix pipe with a reader", true, true, "GetFileAttributesW L\"engine.out\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(answer_of(engine, "DB\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n"), "1.000000\n");
         file_hold holder;
+        nonregular_files readers;
         if (c.pipe) {
             ASSERT_EQ(std::remove(answer.c_str()), 0);
             ASSERT_TRUE(nonregular_files::lone_pipe(answer));
+            if (c.reader) {
+                readers.held.push_back(open(answer.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+                ASSERT_GE(readers.held.back(), 0);
+            }
         } else {
             ASSERT_TRUE(holder.hold("engine.out", "r", "r")) << holder.probe.output;
         }
@@ -1602,6 +1609,10 @@ TEST_F(Win32Program, AnAnswerFileTheProgramCannotWriteKeepsTheQuestionUntilItIsA
         if (c.pipe) {
             struct stat info;
             EXPECT_TRUE(lstat(answer.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) << "the pipe was removed";
+            for (const int reader : readers.held) {
+                char byte;
+                EXPECT_LE(read(reader, &byte, 1), 0) << "the pipe's reader got bytes";
+            }
             ASSERT_EQ(std::remove(answer.c_str()), 0);
         } else {
             EXPECT_EQ(file_read(answer), "1.000000\n");
