@@ -350,11 +350,10 @@ FILE* file_open_in_place(const char* path) {
     // the stat: a pipe opens at once or not at all, and is closed again.
     const int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
+    // A regular file's descriptor is made a blocking one again, as the writer expects.
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     const int flags = fcntl(fd, F_GETFL);
-    FILE* file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flags >= 0 &&
-                         fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0
-                     ? fdopen(fd, "wb")
-                     : nullptr;
+    FILE* file = regular && flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "wb") : nullptr;
     if (!file) close(fd);
     return file;
 }

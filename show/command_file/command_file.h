@@ -93,9 +93,9 @@ enum answer_outcome : uint8_t {
 // Writes the answer into engine.out in one attempt that never blocks. Only a regular
 // file (or a link to one) is written or, when the answer does not go in whole, removed;
 // a pipe, folder, device or a link to one stays as it is, and so does a file another
-// program holds so that it can be neither written nor removed. The peer never takes an
-// older answer for this one as long as the request stays until the outcome is
-// answer_written or answer_none_stands.
+// program holds so that it can be neither written nor removed. Returns what stands
+// under the name then: the request may go after answer_written or answer_none_stands,
+// while after answer_neither an older answer may still stand there.
 answer_outcome answer_file_write(const command_answer* answer);
 
 // Handles at most one request: returns 1 after "AA" and on every 51st call that ends in
