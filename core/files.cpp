@@ -359,9 +359,18 @@ int own_file_rename(const char* own, const char* target) {
 
 FILE* file_open_in_place(const char* path) {
     if (!path || !path[0]) return nullptr;
-    const int fd = open(path, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+    // stat, not an open: opening a pipe for writing waits for a reader, and a device may
+    // do anything. A missing name (or a link that leads nowhere) is created.
+    struct stat info;
+    if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) return nullptr;
+    // O_NONBLOCK and the check once open, since the name may have been replaced since
+    // the stat: a pipe opens at once or not at all, and is closed again.
+    const int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
-    FILE* file = fdopen(fd, "wb");
+    // A regular file's descriptor is made a blocking one again, as the writer expects.
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const int flags = fcntl(fd, F_GETFL);
+    FILE* file = regular && flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "wb") : nullptr;
     if (!file) close(fd);
     return file;
 }

@@ -163,9 +163,14 @@ FILE* own_file_create(const char* path, uint32_t permissions = 0644);
 // that file's whatever the name leads to by then.
 int own_file_close(FILE* file, uint64_t size, file_stamp* written = nullptr);
 // Opens `path` for writing in binary in place (through a link there), creating it when
-// missing. Linux keeps what it held until it is written over; Windows truncates it at
-// the open, since under wine a file on FAT through fusefat written over in place and then
-// cut gives its older bytes again. Once written, the writer cuts it to the bytes written
+// missing. Only a regular file is opened, and the open never blocks: anything else
+// under the name (a pipe, a folder, a device, a link to one) is looked at before any
+// open and not opened (Linux stat, Windows the attributes), and what opens is checked
+// again (Linux fstat, Windows GetFileType) and closed when it is no regular file. A
+// refused open (a file another program holds, on Windows a sharing violation) gives
+// null at once. Linux keeps what it held until it is written over; Windows truncates it
+// at the open, since under wine a file on FAT through fusefat written over in place and
+// then cut gives its older bytes again. Once written, the writer cuts it to the bytes written
 // (file_length_cut), as FAT through fusefat carries out no truncation at the open. Null
 // when it does not open.
 FILE* file_open_in_place(const char* path);

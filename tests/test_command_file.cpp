@@ -4,7 +4,10 @@
 
 #include <fcntl.h>
 #include <locale.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -15,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +27,7 @@
 #include "core/engine_state.h"
 #include "core/files.h"
 #include "nonregular_file_fixtures.h"
+#include "small_disk_fixture.h"
 #include "show/command_file/command_file.h"
 #include "support/test_support.h"
 
@@ -469,22 +474,6 @@ TEST_F(CommandPoll, AnswerReplacesTheOlderOneBeforeTheRequestGoes) {
     EXPECT_EQ(answer(), "0\n0.000000\n");
 }
 
-TEST_F(CommandPoll, AnAnswerThatCannotBeCreatedDoesNotHang) {
-    mkdir(tree.path("bin/engine.out").c_str(), 0755);
-    request("ZZ\n1\n");
-    EXPECT_EQ(command_file_poll(), 0);
-    EXPECT_FALSE(request_exists());
-    EXPECT_EQ(probe_runs, 1);
-    struct stat info;
-    ASSERT_EQ(stat(tree.path("bin/engine.out").c_str(), &info), 0);
-    EXPECT_TRUE(S_ISDIR(info.st_mode));  // a folder of that name is left alone
-    // The engine runs on and answers once the name is free again.
-    rmdir(tree.path("bin/engine.out").c_str());
-    request("ZZ\n2\n");
-    command_file_poll();
-    EXPECT_EQ(answer(), "2\n0.000000\n");
-}
-
 namespace {
 
 // What stands under a name, as lstat and readlink tell it: its kind and file, and where
@@ -546,6 +535,211 @@ TEST_F(CommandPoll, NamesThatAreNoRegularFileAreNoRequestAndStay) {
         EXPECT_EQ(answer(), "older answer\n");
         std::remove(in.c_str());
     }
+}
+
+namespace {
+
+// Things under engine.out that are no file for an answer. Opening a pipe for writing
+// waits for a reader when it has none; one that has a reader (held by the test) would
+// take the answer instead of the peer.
+struct no_answer_case {
+    const char* what;
+    bool (*make)(nonregular_files& files, const std::string& path, const std::string& elsewhere);
+};
+const no_answer_case no_answer_cases[] = {
+    {"a pipe without a reader",
+     [](nonregular_files&, const std::string& path, const std::string&) { return nonregular_files::lone_pipe(path); }},
+    {"a pipe with a reader",
+     [](nonregular_files& files, const std::string& path, const std::string&) {
+         if (!nonregular_files::lone_pipe(path)) return false;
+         const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+         if (fd < 0) return false;
+         files.held.push_back(fd);
+         return true;
+     }},
+    {"a folder",
+     [](nonregular_files&, const std::string& path, const std::string&) { return nonregular_files::folder(path); }},
+    {"a link to a pipe without a reader",
+     [](nonregular_files&, const std::string& path, const std::string& elsewhere) {
+         return nonregular_files::lone_pipe(elsewhere) && nonregular_files::link(path, elsewhere);
+     }},
+};
+
+}  // namespace
+
+// An answer that has no file to go into leaves its request in place, so that the peer
+// never takes the older engine.out, or none, for it. The poll returns at once, the thing
+// under engine.out stays as it is, and the request is not run again however often the
+// engine looks; the look after the name is freed writes the answer whole and only then
+// removes the request.
+TEST_F(CommandPoll, AnAnswerWithNoFileToGoIntoKeepsItsRequestUntilItIsWritten) {
+    const std::string out = tree.path("bin/engine.out");
+    const std::string elsewhere = tree.path("pipe");
+    for (const auto& c : no_answer_cases) {
+        SCOPED_TRACE(c.what);
+        // A poll that blocks in an open ends the test program here, naming the case.
+        const step_deadline guard(std::string("the polls with ") + c.what + " under engine.out",
+                                  engine_wait_seconds());
+        std::remove(out.c_str());  // the last case's answer
+        nonregular_files files;
+        ASSERT_TRUE(c.make(files, out, elsewhere));
+        const std::string entry = entry_of(out);
+        // Opens of the thing itself (for a link, of what it leads to); a pipe without a
+        // reader refuses a writer's non-blocking open, which counts as none.
+        const int opens = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(opens, 0);
+        ASSERT_GE(inotify_add_watch(opens, out.c_str(), IN_OPEN), 0);
+        probe_runs = 0;
+        command_idle_count = 0;
+        request("ZZ\n7\n2.5\n");
+        for (int call = 0; call < 20; ++call) ASSERT_EQ(command_file_poll(), 0) << "call " << call;
+        EXPECT_EQ(probe_runs, 1) << "the request ran again";
+        EXPECT_TRUE(request_exists()) << "the request went without its answer";
+        EXPECT_EQ(entry_of(out), entry) << "engine.out was removed or replaced";
+        alignas(inotify_event) char events[4096];
+        EXPECT_LE(read(opens, events, sizeof events), 0) << "engine.out was opened";
+        close(opens);
+        for (const int reader : files.held) {
+            char byte;
+            EXPECT_LE(read(reader, &byte, 1), 0) << "the pipe's reader got bytes";
+        }
+
+        std::remove(out.c_str());
+        EXPECT_EQ(command_file_poll(), 0);
+        EXPECT_EQ(answer(), "7\n2.500000\n");
+        EXPECT_FALSE(request_exists());
+        EXPECT_EQ(probe_runs, 1);
+        struct stat info;
+        if (entry.find(" -> ") != std::string::npos) {
+            EXPECT_TRUE(lstat(elsewhere.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) << "the link's pipe was changed";
+        }
+        std::remove(elsewhere.c_str());
+    }
+}
+
+// An answer that does not fit on a full disk: the older engine.out (empty, so that the
+// answer needs room the disk has not got) goes, and so does the request. No engine.out
+// stands then, which after a query tells the peer that it has no answer.
+TEST_F(CommandPoll, AnAnswerThatDoesNotFitLeavesNoAnswerFileAndTheRequestGoes) {
+    small_disk disk(tree.path("small"));
+    if (!disk.mounted()) GTEST_SKIP() << "no small file system can be mounted here (needs root)";
+    const working_directory there(disk.folder);
+    tree.write("small/engine.out", "");
+    tree.write("small/question", "ZZ\n7\n");
+    ASSERT_EQ(rename(tree.path("small/question").c_str(), tree.path("small/engine.in").c_str()), 0);
+    ASSERT_TRUE(disk.fill());
+    EXPECT_EQ(command_file_poll(), 0);
+    EXPECT_EQ(probe_runs, 1);
+    EXPECT_FALSE(tree.exists("small/engine.out")) << "an answer that did not fit was left";
+    EXPECT_FALSE(tree.exists("small/engine.in"));
+}
+
+namespace {
+
+// Runs `step` in a child process of its own and gives back what it reports: "" when all
+// held. A child that does not end within the deadline is ended and reported by name.
+std::string child_report(const std::string& what, const std::function<std::string()>& step) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return "no pipe";
+    const pid_t pid = fork();
+    if (pid < 0) return "no child";
+    if (pid == 0) {
+        close(ends[0]);
+        const std::string report = step();
+        const ssize_t written = write(ends[1], report.data(), report.size());
+        _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    close(ends[1]);
+    std::string report;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(engine_wait_seconds());
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd watch = {ends[0], POLLIN, 0};
+        if (left.count() <= 0 || poll(&watch, 1, static_cast<int>(left.count())) == 0) {
+            kill(pid, SIGKILL);
+            report = what + " did not end within " + std::to_string(engine_wait_seconds()) + " s";
+            break;
+        }
+        char block[512];
+        const ssize_t got = read(ends[0], block, sizeof block);
+        if (got <= 0) break;
+        report.append(block, static_cast<size_t>(got));
+    }
+    close(ends[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (report.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) report = what + " ended abnormally";
+    return report;
+}
+
+// Puts `bytes` under `name` in the working folder as the peer does (a new file renamed
+// onto it), owned by `owner`.
+bool request_of_owner(const std::string& name, const std::string& bytes, uid_t owner) {
+    FILE* file = fopen("engine.tmp", "wb");
+    if (!file) return false;
+    const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return fclose(file) == 0 && written && chown("engine.tmp", owner, owner) == 0 &&
+           rename("engine.tmp", name.c_str()) == 0;
+}
+
+}  // namespace
+
+// A request that the engine may read but not remove (engine.in of another user in a
+// folder whose sticky bit keeps others' files) runs once: later looks find the same file
+// and leave it alone. A new file under the name, the same file changed, or the same file
+// put back once the engine saw the name free, is a new request and runs once in its
+// turn. The engine runs in a child as one user, the requests belong to a third.
+TEST_F(CommandPoll, ARequestThatCannotBeRemovedRunsOnce) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as one user with requests of another";
+    constexpr uid_t engine_user = 5002, peer_user = 5003;
+    ASSERT_EQ(chmod(tree.bin().c_str(), 01777), 0);
+    const std::string report = child_report("the polls as another user", [] {
+        std::string failures;
+        const auto check = [&failures](bool held, const std::string& what) {
+            if (!held) failures += what + "\n";
+        };
+        const auto polls = [](int count) {
+            for (int call = 0; call < count; ++call) command_file_poll();
+        };
+        const auto as = [](uid_t user) { return setegid(user) == 0 && seteuid(user) == 0; };
+        if (!request_of_owner("engine.in", "ZZ\n4\n", peer_user)) return std::string("the request was not put there");
+        if (!as(engine_user)) return std::string("could not run as uid 5002");
+        polls(50);
+        check(probe_runs == 1, "the request ran " + std::to_string(probe_runs) + " times, not once");
+        check(file_read("engine.out") == "4\n0.000000\n", "the request was not answered");
+        check(access("engine.in", F_OK) == 0, "the request of another user was removed");
+
+        // A new file under the name, then that file lengthened.
+        const auto put = [&](const std::function<bool()>& step, const std::string& what, int runs,
+                             const std::string& answer) {
+            if (seteuid(0) != 0 || !step() || !as(engine_user)) {
+                failures += "could not put " + what + "\n";
+                return;
+            }
+            polls(50);
+            check(probe_runs == runs, what + ": " + std::to_string(probe_runs) + " runs in all, not " +
+                                          std::to_string(runs));
+            check(file_read("engine.out") == answer, what + " was not answered");
+        };
+        put([] { return request_of_owner("engine.in", "ZZ\n5\n", peer_user); }, "a new request file", 2,
+            "5\n0.000000\n");
+        put(
+            [] {
+                FILE* in = fopen("engine.in", "ab");
+                return in && fputs("1.5\n", in) >= 0 && fclose(in) == 0;
+            },
+            "the request file lengthened", 3, "5\n1.500000\n");
+        // The very file taken away, seen gone, and put back: a new request all the same.
+        put(
+            [&] {
+                if (link("engine.in", "kept") != 0 || unlink("engine.in") != 0 || !as(engine_user)) return false;
+                polls(1);
+                return seteuid(0) == 0 && link("kept", "engine.in") == 0 && unlink("kept") == 0;
+            },
+            "the request file put back after it was gone", 4, "5\n1.500000\n");
+        return failures;
+    });
+    EXPECT_EQ(report, "");
 }
 
 namespace {

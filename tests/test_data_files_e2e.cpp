@@ -318,6 +318,58 @@ TEST(DataFilesEndToEnd, ARequestItsWriterHoldsOpenIsReadWholeOnceClosed) {
     EXPECT_EQ(program_end_by_la(engine, bin, "\n"), 0);
 }
 
+// A pipe without a reader under engine.out: the program neither opens it (which would
+// wait for good) nor removes it, and keeps the question in engine.in while it looks on,
+// in the show and in the request wait alike; once the pipe is gone it answers. LA sent
+// while a pipe stands there and a question waits still ends the program.
+TEST(DataFilesEndToEnd, APipeUnderTheAnswerNameHoldsTheQuestionAndHangsNothing) {
+    temp_tree tree;
+    ASSERT_EQ(data_tree_write(tree.root, DATA_TREE_SHADER_SOURCE_DIR), 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    engine_process engine;
+    ASSERT_TRUE(engine.start(tree.bin()));
+    ASSERT_TRUE(loading_finished(engine, tree.bin())) << engine.output;
+    const std::string bin = tree.bin();
+    const std::string in = bin + "/engine.in";
+    const std::string out = bin + "/engine.out";
+    const auto question_put = [&](const std::string& distance) {
+        tree.write("bin/question", "DB\n0\n0\n0\n" + distance + "\n0\n0\n");
+        return rename((bin + "/question").c_str(), in.c_str()) == 0;
+    };
+    const struct {
+        const char* where;
+        const char* mode;  // the request that puts the program there
+        const char* distance;
+    } cases[] = {
+        {"in the show", "KA\n1\n", "3"},
+        {"in the request wait", "KA\n0\n", "4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        ASSERT_TRUE(request_send(engine, bin, c.mode)) << engine.output;
+        std::remove(out.c_str());
+        ASSERT_TRUE(nonregular_files::lone_pipe(out));
+        ASSERT_TRUE(question_put(c.distance));
+        file_opens opens(in);
+        ASSERT_GE(opens.fd, 0);
+        // Five looks more at the question that ran: a program that waits in the pipe's
+        // open looks no more.
+        ASSERT_TRUE(engine.wait_until([&] { return opens.now() >= 5 || !name_there(in); },
+                                      "the program did not look at engine.in again"));
+        ASSERT_TRUE(name_there(in)) << "the question went without its answer";
+        struct stat info;
+        EXPECT_TRUE(lstat(out.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) << "the pipe was removed";
+        ASSERT_EQ(std::remove(out.c_str()), 0);
+        ASSERT_TRUE(engine.wait_for_file_gone(in)) << engine.output;
+        EXPECT_EQ(file_read(out), std::string(c.distance) + ".000000\n");
+    }
+    ASSERT_TRUE(request_send(engine, bin, "KA\n1\n")) << engine.output;
+    std::remove(out.c_str());
+    ASSERT_TRUE(nonregular_files::lone_pipe(out));
+    ASSERT_TRUE(question_put("5"));
+    EXPECT_EQ(program_end_by_la(engine, bin, "\n"), 0);
+}
+
 // Data files read no further than their length at the open: a model that another
 // program is still lengthening loads as it was when the engine opened it, and names of
 // kernel files that report no length (the page map would give 8 bytes for each page of

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1572,6 +1573,148 @@ TEST_F(Win32Program, ARequestAWindowsWriterHoldsOpenIsReadWholeOnceClosed) {
         ASSERT_TRUE(engine.wait_for_file_gone(request)) << engine.output;
         EXPECT_EQ(file_read(answer), std::string(c.distance) + ".000000\n");
     }
+    la_ends_the_program(engine);
+    fs::remove(request);
+}
+
+namespace {
+
+// A Windows program (file-hold-probe.exe) that holds the file `name` in bin/ open with
+// the access and sharing given ("r", "w", "d" as the probe reads them) until release().
+struct file_hold {
+    engine_process probe;
+    std::string release_path;
+
+    bool hold(const std::string& name, const char* access, const char* sharing) {
+        const std::string release = "release-" + name;
+        release_path = run.tree->bin() + "/" + release;
+        std::error_code ignored;
+        fs::remove(release_path, ignored);
+        return probe.start(run.tree->bin(), {run.file_hold_probe, name, access, sharing, release}, run.wine64) &&
+               probe.wait_for_output("held");
+    }
+    bool release() { return file_write(release_path, "") && probe.wait_for_output("released") && probe.wait_exit() == 0; }
+};
+
+// Puts `text` under engine.in as a peer does (written beside it and renamed onto it),
+// without waiting for the program to take it.
+bool request_put_now(const std::string& text) {
+    const std::string bin = run.tree->bin();
+    return file_write(bin + "/engine.tmp", text) && rename((bin + "/engine.tmp").c_str(), (bin + "/engine.in").c_str()) == 0;
+}
+
+// How often the trace at `trace_path` holds `part`.
+size_t trace_count(const std::string& trace_path, const std::string& part) {
+    return occurrences(file_read(trace_path), part);
+}
+
+}  // namespace
+
+// engine.out that the program can neither write the answer into nor remove: a file a
+// Windows program holds open sharing only reading (Wine's +file channel warns of each
+// refused open of it), and a Unix pipe, which an open for writing would wait on for good
+// without a reader, or feed the answer to one (the program looks at its attributes only). The question stays in
+// engine.in, and what stands under engine.out stays as it was, while the program looks
+// again and again. Once the name is free the next look writes the answer whole, and
+// only then engine.in goes: a peer that reads engine.out once engine.in is gone never
+// reads the older answer.
+TEST_F(Win32Program, AnAnswerFileTheProgramCannotWriteKeepsTheQuestionUntilItIsAnswered) {
+    const std::string bin = run.tree->bin();
+    const std::string request = bin + "/engine.in";
+    const std::string answer = bin + "/engine.out";
+    const std::string trace_path = run.wine_dir + "/held-answer-trace.txt";
+    engine_process engine;
+    ASSERT_TRUE(win32_start(engine, trace_path, "", "-all,+file"));
+    ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; }))
+        << engine.output;
+    const struct {
+        const char* what;
+        bool pipe;         // a Unix pipe, else a file a Windows program holds
+        bool reader;       // the pipe has a reader (the test), which would take the answer
+        const char* look;  // what the trace shows of each look at engine.out
+    } cases[] = {
+        {"held by a Windows program", false, false, "Unable to create file L\"engine.out\""},
+        {"a Unix pipe", true, false, "GetFileAttributesW L\"engine.out\""},
+        {"a Unix pipe with a reader", true, true, "GetFileAttributesW L\"engine.out\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(answer_of(engine, "DB\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n"), "1.000000\n");
+        file_hold holder;
+        nonregular_files readers;
+        if (c.pipe) {
+            ASSERT_EQ(std::remove(answer.c_str()), 0);
+            ASSERT_TRUE(nonregular_files::lone_pipe(answer));
+            if (c.reader) {
+                readers.held.push_back(open(answer.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+                ASSERT_GE(readers.held.back(), 0);
+            }
+        } else {
+            ASSERT_TRUE(holder.hold("engine.out", "r", "r")) << holder.probe.output;
+        }
+        const size_t from = trace_count(trace_path, c.look);
+        ASSERT_TRUE(request_put_now("DB\r\n0\r\n0\r\n0\r\n0\r\n0\r\n2\r\n"));
+        // Five looks more, or the question gone.
+        ASSERT_TRUE(engine.wait_until(
+            [&] { return trace_count(trace_path, c.look) >= from + 5 || !fs::exists(request); },
+            "engine.out looked at again"))
+            << engine.output;
+        EXPECT_TRUE(fs::exists(request)) << "the question went while its answer could not be written";
+        if (c.pipe) {
+            struct stat info;
+            EXPECT_TRUE(lstat(answer.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) << "the pipe was removed";
+            for (const int reader : readers.held) {
+                char byte;
+                EXPECT_LE(read(reader, &byte, 1), 0) << "the pipe's reader got bytes";
+            }
+            ASSERT_EQ(std::remove(answer.c_str()), 0);
+        } else {
+            EXPECT_EQ(file_read(answer), "1.000000\n");
+            ASSERT_TRUE(holder.release()) << holder.probe.output;
+        }
+        ASSERT_TRUE(engine.wait_for_file_gone(request)) << engine.output;
+        EXPECT_EQ(file_read(answer), "2.000000\n");
+    }
+    la_ends_the_program(engine);
+    fs::remove(request);
+}
+
+// A Windows program holds engine.in open sharing reading but not deletion, so that the
+// program can read the request and not remove it. The request runs once, however often
+// the program looks at it meanwhile (Wine's trace of its opens of engine.in), and goes
+// once the hold ends: the object it moves one step on has moved exactly one step.
+TEST_F(Win32Program, ARequestAWindowsProgramKeepsFromDeletionRunsOnce) {
+    const std::string bin = run.tree->bin();
+    const std::string request = bin + "/engine.in";
+    const std::string trace_path = run.wine_dir + "/held-request-trace.txt";
+    engine_process engine;
+    ASSERT_TRUE(win32_start(engine, trace_path, "", "-all,+file"));
+    ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; }))
+        << engine.output;
+    ASSERT_TRUE(request_send(engine, "BA\r\n..\\DATA\\glm\\meteor.glm\r\n790\r\n"));
+    ASSERT_TRUE(request_send(engine, "MA\r\n790\r\n0\r\n0\r\n0\r\n"));
+    ASSERT_EQ(answer_of(engine, "ZA\r\n790\r\n"), "0.000000\n0.000000\n0.000000\n");
+
+    // Held under a name of its own, then renamed onto engine.in: the program never sees
+    // it unheld.
+    file_hold holder;
+    ASSERT_TRUE(file_write(bin + "/forward", "FB\r\n790\r\n1\r\n"));
+    ASSERT_TRUE(holder.hold("forward", "r", "r")) << holder.probe.output;
+    const std::string opened = "CreateFileW L\"engine.in\" GENERIC_READ";
+    const size_t from = trace_count(trace_path, opened);
+    ASSERT_EQ(rename((bin + "/forward").c_str(), request.c_str()), 0);
+    ASSERT_TRUE(engine.wait_until(
+        [&] { return trace_count(trace_path, opened) >= from + 10 || !fs::exists(request); },
+        "engine.in looked at again"))
+        << engine.output;
+    EXPECT_TRUE(fs::exists(request)) << "a request held from deletion was removed";
+
+    ASSERT_TRUE(holder.release()) << holder.probe.output;
+    ASSERT_TRUE(engine.wait_for_file_gone(request)) << engine.output;
+    float x = 0, y = 0, z = 0;
+    const std::string where = answer_of(engine, "ZA\r\n790\r\n");
+    ASSERT_EQ(std::sscanf(where.c_str(), "%f %f %f", &x, &y, &z), 3) << where;
+    EXPECT_NEAR(std::sqrt(x * x + y * y + z * z), 1.0f, 1e-4f) << "the object's position:\n" << where;
     la_ends_the_program(engine);
     fs::remove(request);
 }

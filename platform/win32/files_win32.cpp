@@ -157,12 +157,17 @@ int own_file_close(FILE* file, uint64_t size, file_stamp* written) {
 
 FILE* file_open_in_place(const char* path) {
     if (!path || !path[0] || data_name_refused(platform_windows, path)) return nullptr;
+    // A missing name is created; anything that stands there must be a plain file by its
+    // attributes, and what opens a disk file: a pipe or device (under wine a Unix special
+    // file, which has no attributes) is never opened, since that could block.
+    if (name_present(path) && !data_file_is_regular(path)) return nullptr;
     // Truncated at the open as well: under wine a file on a FAT disk through fusefat
     // that is written over in place and then cut shorter gives its older bytes again, and
     // the truncation, which fusefat does not carry out, keeps the new ones there.
     const int fd = _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd < 0) return nullptr;
-    FILE* file = _fdopen(fd, "wb");
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    FILE* file = handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK ? _fdopen(fd, "wb") : nullptr;
     if (!file) _close(fd);
     return file;
 }

@@ -129,11 +129,8 @@ constexpr command_table_record command_table_build() {
 
 command_table_record command_table = command_table_build();
 
-// Pause between looks for engine.in in wait mode, and between attempts to create
-// engine.out (which gives up after answer_open_attempts).
+// Pause between looks for engine.in in wait mode.
 constexpr long wait_pause_ns = 1000000;
-constexpr long answer_pause_ns = 5000000;
-constexpr int answer_open_attempts = 200;
 
 void pause_for(long nanoseconds) {
     timespec rest = {0, nanoseconds};
@@ -168,8 +165,10 @@ bool line_end(unsigned char c) { return c == '\n' || c == '\r' || c == 0; }
 // it stands. Returns the byte count, or -1 when there is no request.
 long request_file_read(unsigned char* bytes, file_stamp* stamp) {
     data_file file;
-    file_writer_state writer;
-    if (!data_file_open_watched(&file, command_in_file, &writer)) return -1;
+    // The open alone tells what the poll needs: it fails while a writer holds the file,
+    // and opens one whose writer cannot be seen. The state it reports is not used here.
+    file_writer_state unused_writer;
+    if (!data_file_open_watched(&file, command_in_file, &unused_writer)) return -1;
     *stamp = file.stamp;
 #ifdef _WIN32
     // The Windows program reads engine.in as its C runtime's text mode gives it (CR LF as
@@ -330,13 +329,10 @@ int command_answer_bytes(command_answer* answer, const void* bytes, size_t size)
     return 0;
 }
 
-int answer_file_write(const command_answer* answer) {
-    FILE* file = nullptr;
-    for (int attempt = 0; attempt < answer_open_attempts; ++attempt) {
-        file = file_open_in_place(command_out_file);
-        if (file) break;
-        pause_for(answer_pause_ns);
-    }
+answer_outcome answer_file_write(const command_answer* answer) {
+    // One attempt, which never blocks: a file that another program holds is tried again
+    // at a later look rather than waited for here.
+    FILE* file = file_open_in_place(command_out_file);
     if (file) {
         // In place: a link there is written through. An older answer's bytes past the end
         // of this one are cut once it is written.
@@ -344,30 +340,71 @@ int answer_file_write(const command_answer* answer) {
                            file_length_cut(file, answer->size);
         // The size read back tells whether every byte reached the disk, also where the C
         // runtime reports a flush into a full disk as a success.
-        if (own_file_close(file, answer->size) && whole) return 0;
+        if (own_file_close(file, answer->size) && whole) return answer_written;
     }
-    // An older, partial or empty answer must not pass for this one. name_remove leaves a
-    // folder of that name alone, and a link's target too.
-    name_remove(command_out_file);
-    return 1;
+    // An older, partial or empty answer must not pass for this one: a regular file under
+    // the name goes (a link to one as a link, its target stays). A pipe, folder or device
+    // there, or a link to one, is none of the engine's and stays as it is.
+    if (data_file_is_regular(command_out_file)) name_remove(command_out_file);
+    return name_present(command_out_file) ? answer_neither : answer_none_stands;
 }
 
 namespace {
 
-// One call of the interface: open (or wait for) the request, run it, answer, delete it,
+// The request that ran and whose file has not gone yet: the stamp of the file read, and
+// its answer while that is still to be written. It is handed back at each look that
+// finds that same file under engine.in, and never run again.
+struct request_done_record {
+    bool stands;
+    bool answer_due;
+    file_stamp stamp;
+    command_answer answer;
+};
+request_done_record request_done = {};
+
+// Hands back the request that ran: its answer, then its file. The removal of engine.in
+// is the peer's signal that engine.out holds the answer whole, or, after a query, that
+// no engine.out stands; so the request stays while neither can be made so (another
+// program holds an older answer, or something that is no file stands there). What
+// cannot be done now is tried again at a later look.
+void request_hand_back() {
+    if (request_done.answer_due) {
+        if (answer_file_write(&request_done.answer) == answer_neither) return;
+        request_done.answer_due = false;
+    }
+    // A request another program put under the name meanwhile stays, and is a new one at
+    // the next look; a link is removed, never the file it points to.
+    if (file_remove_if_same(command_in_file, request_done.stamp)) request_done.stands = false;
+}
+
+// One look at engine.in: the byte count of a request to run, or -1 when there is none.
+// The file of the request that ran, unchanged, is handed back instead of run again. A
+// changed or new file is a new request, and one that has gone takes its answer with it.
+long request_look(unsigned char* bytes, file_stamp* stamp) {
+    const long size = request_file_read(bytes, stamp);
+    if (!request_done.stands) return size;
+    if (size >= 0 && file_stamp_same(*stamp, request_done.stamp)) {
+        request_hand_back();
+        return -1;
+    }
+    if (size >= 0 || !name_present(command_in_file)) request_done.stands = false;
+    return size;
+}
+
+// One call of the interface: look for (or wait for) a request, run it, hand it back,
 // then count the call when it ends in poll mode.
 int request_poll() {
     static unsigned char bytes[command_request_max_bytes];
     // The request file as it was read: only that file is deleted once it is done.
     file_stamp read = {};
-    long size = request_file_read(bytes, &read);
+    long size = request_look(bytes, &read);
     if (size < 0 && command_poll_mode == 0) {
         do {
             // Nothing is drawn while the engine waits, yet the keys that end the program
             // must still do so: a peer that died would otherwise leave it for good.
             keys_poll();
             pause_for(wait_pause_ns);
-            size = request_file_read(bytes, &read);
+            size = request_look(bytes, &read);
             command_wait_looks.fetch_add(1, std::memory_order_relaxed);
         } while (size < 0);
     }
@@ -378,11 +415,11 @@ int request_poll() {
         answer.present = false;
         answer.size = 0;
         const int result = command_run(&request, &answer);
-        // The answer is complete before the request disappears: that is the peer's signal.
-        if (answer.present) answer_file_write(&answer);
-        // A request another program put under the name meanwhile stays for the next
-        // call; a link is removed, never the file it points to.
-        file_remove_if_same(command_in_file, read);
+        request_done.stands = true;
+        request_done.stamp = read;
+        request_done.answer_due = answer.present;
+        if (answer.present) request_done.answer = answer;
+        request_hand_back();
         if (result == command_leave) return 1;
     }
     sched_yield();

@@ -84,16 +84,28 @@ int command_answer_printf(command_answer* answer, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 int command_answer_bytes(command_answer* answer, const void* bytes, size_t size);
 
-// Creates engine.out and writes the answer, trying for a short while when the file
-// cannot be created. Returns 0, or 1 when it could not be written; no engine.out is
-// left behind then, so the peer cannot take an older answer for this one.
-int answer_file_write(const command_answer* answer);
+// What one attempt to write engine.out left there.
+enum answer_outcome : uint8_t {
+    answer_written = 0,     // the answer, whole
+    answer_none_stands = 1, // no answer at all: nothing stands under the name
+    answer_neither = 2,     // something else stands there, an older answer perhaps
+};
+// Writes the answer into engine.out in one attempt that never blocks. Only a regular
+// file (or a link to one) is written or, when the answer does not go in whole, removed;
+// a pipe, folder, device or a link to one stays as it is, and so does a file another
+// program holds so that it can be neither written nor removed. Returns what stands
+// under the name then: the request may go after answer_written or answer_none_stands,
+// while after answer_neither an older answer may still stand there.
+answer_outcome answer_file_write(const command_answer* answer);
 
 // Handles at most one request: returns 1 after "AA" and on every 51st call that ends in
 // poll mode, 0 otherwise; does not return after "LA". A request is a regular file (or a
 // link to one) under engine.in; a folder, pipe, socket or device there is none and stays
 // where it is, and so is a file that another program still has open for writing
-// (data_file_open_watched) until its writer closes it. In wait mode it blocks, sleeping
+// (data_file_open_watched) until its writer closes it. A request runs once: while the
+// file that ran stands unchanged (its stamp), each later call tries to hand it back
+// (its answer, if still unwritten, then its removal) and does not run it again; a
+// changed or new file there is a new request. In wait mode it blocks, sleeping
 // between looks, until a request exists; between looks it runs a frame's key step, so
 // Escape (and q on Linux) and a window close still end the program.
 int command_file_poll();
