@@ -176,6 +176,8 @@ TEST(StopSignalsEndToEnd, EachStopSignalInEachPhaseEndsTheProgramAsEscapeDoes) {
                                    text_to_latin2("Program lezárása...\n")};
     for (const auto& phase : phases) {
         for (const auto& s : stop_signals) {
+            // A round that failed may have waited out a deadline; the next would do so again.
+            if (HasFailure()) return;
             SCOPED_TRACE(std::string(s.name) + " in " + phase.what);
             temp_tree tree;
             ASSERT_EQ(data_tree_write(tree.root, DATA_TREE_SHADER_SOURCE_DIR), 0);
