@@ -80,61 +80,81 @@ struct stop_signal {
 };
 const stop_signal stop_signals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
 
-// One phase: the model files it loads (DATA/glm/<model>.pak, written by `pak`), the gzip
-// step it lays down before the engine starts ("" for none), and how it brings the
-// started engine to the phase.
+// One phase: the data files it lays down (`pak`), the gzip run it holds, and how it
+// brings the started engine there.
 struct stop_phase {
     const char* what;
-    const char* model;  // the name whose expanded and work files must not be left, or null
-    enum { none, raw, packed, frames } pak;
-    const char* option;  // the gzip call held ("-9" packs, "-d" expands), or null
-    bool in_setup;       // held in the set-up's load rather than in a request's
-    const char* request; // sent once the scene is set up, or null
-    bool wait;           // ends in the request wait (KA 0) with expanded files listed
+    // The file (under the tree) whose expanded and work files must not be left, or null.
+    const char* file;
+    enum { none, raw, packed, frames, textures } pak;
+    const char* option;   // the gzip call held ("-9" packs, "-d" expands), or null
+    bool in_setup;        // held in the set-up's load rather than in a request's
+    const char* request;  // sent once the scene is set up, or null
+    bool wait;            // ends in the request wait (KA 0) with expanded files listed
 };
 
 const stop_phase phases[] = {
-    {"the set-up's load of a raw .pak, while gzip packs it", "muzs_1.glm", stop_phase::raw, "-9", true, nullptr,
-     false},
+    {"the set-up's load of a raw .pak, while gzip packs it", "DATA/glm/muzs_1.glm", stop_phase::raw, "-9", true,
+     nullptr, false},
     {"the show", nullptr, stop_phase::none, nullptr, false, nullptr, false},
-    {"the request wait, with expanded frames listed", "dance.glm", stop_phase::frames, nullptr, false,
+    {"the request wait, with expanded frames listed", "DATA/glm/dance.glm", stop_phase::frames, nullptr, false,
      "BA\ndance.glm\n590\n", true},
-    {"a request's load of a raw .pak, while gzip packs it", "raw.glm", stop_phase::raw, "-9", false,
+    {"a request's load of a raw .pak, while gzip packs it", "DATA/glm/raw.glm", stop_phase::raw, "-9", false,
      "BA\nraw.glm\n702\n", false},
-    {"a request's load of a .pak, while gzip expands it", "packed.glm", stop_phase::packed, "-d", false,
+    {"a request's load of a .pak, while gzip expands it", "DATA/glm/packed.glm", stop_phase::packed, "-d", false,
      "BA\npacked.glm\n702\n", false},
+    // The model's next texture is not expanded any more: no gzip starts once the stop is
+    // asked for.
+    {"a request's load of a model with two packed textures, while gzip expands the first", "DATA/tex/stop_a.tga",
+     stop_phase::textures, "-d", false, "BA\ndressed.glm\n702\n", false},
 };
 
-// Lays down the phase's .pak files in the tree.
+// A copy of `text` with each `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Lays down the phase's .pak files in the tree (and the model that names the textures).
 void phase_tree_write(const temp_tree& tree, const stop_phase& phase) {
-    if (phase.pak == stop_phase::none) return;
-    const std::string glm = tree.path("DATA/glm/");
-    const std::string model = "DATA/glm/" + std::string(phase.model);
+    const std::string model = tree.path("DATA/glm/muzs_1.glm");
+    const auto packed_of = [](const std::string& path) { return command_output("gzip -9 -c -- " + shell_word(path)); };
     switch (phase.pak) {
         case stop_phase::none:
             break;
         case stop_phase::raw:
-            tree.write(model + ".pak", file_read(glm + "muzs_1.glm"));
-            if (name_there(glm + phase.model)) {
-                ASSERT_EQ(std::remove((glm + phase.model).c_str()), 0);
+            tree.write(std::string(phase.file) + ".pak", file_read(model));
+            if (tree.exists(phase.file)) {
+                ASSERT_EQ(std::remove(tree.path(phase.file).c_str()), 0);
             }
             break;
         case stop_phase::packed:
-            tree.write(model + ".pak", command_output("gzip -9 -c -- " + shell_word(glm + "muzs_1.glm")));
+            tree.write(std::string(phase.file) + ".pak", packed_of(model));
             break;
         case stop_phase::frames:
             for (const std::string suffix : {"", ".0", ".1", ".2", ".3", ".4", ".5", ".6"})
-                tree.write(model + suffix + ".pak",
-                           command_output("gzip -9 -c -- " + shell_word(glm + "muzs_1.glm" + suffix)));
+                tree.write(std::string(phase.file) + suffix + ".pak", packed_of(model + suffix));
+            break;
+        case stop_phase::textures:
+            // The muses with two textures of their own, which the set-up has not loaded.
+            tree.write("DATA/glm/dressed.glm",
+                       replaced(replaced(file_read(model), "muzs_ruha.tga", "stop_a.tga"), "muzs_fatyol.tga",
+                                "stop_b.tga"));
+            tree.write("DATA/tex/stop_a.tga.pak", packed_of(tree.path("DATA/tex/muzs_ruha.tga")));
+            tree.write("DATA/tex/stop_b.tga.pak", packed_of(tree.path("DATA/tex/muzs_fatyol.tga")));
             break;
     }
 }
 
-// The expanded and work files of `model` that stand in DATA/glm (its frames too).
-std::vector<std::string> own_files_of(const temp_tree& tree, const std::string& model) {
+// The files beside `file` whose names begin as its name does (the frames of the phase
+// with frames, or for the textures the second one too), other than the .pak files.
+std::vector<std::string> own_files_of(const temp_tree& tree, const stop_phase& phase) {
+    const std::filesystem::path file(phase.file);
+    const std::string prefix = phase.pak == stop_phase::textures ? "stop_" : file.filename().string();
     std::vector<std::string> found;
-    for (const std::string& name : names_sorted(tree.path("DATA/glm")))
-        if (name.compare(0, model.size(), model) == 0 && name.size() > 4 &&
+    for (const std::string& name : names_sorted(tree.path(file.parent_path().string())))
+        if (name.compare(0, prefix.size(), prefix) == 0 && name.size() > 4 &&
             name.compare(name.size() - 4, 4, ".pak") != 0)
             found.push_back(name);
     return found;
@@ -152,7 +172,7 @@ void phase_reach(engine_process& engine, const temp_tree& tree, const gzip_with_
         ASSERT_TRUE(request_send(engine, bin, phase.request)) << engine.output;
         ASSERT_NO_FATAL_FAILURE(request_wait_shown(engine, bin, "\n"));
         // Each of the frames since the load dropped one expanded file; the rest stand.
-        ASSERT_FALSE(own_files_of(tree, phase.model).empty()) << "no expanded file is listed any more";
+        ASSERT_FALSE(own_files_of(tree, phase).empty()) << "no expanded file is listed any more";
     } else if (phase.request) {
         ASSERT_TRUE(gzip.step_after(phase.option, hold_step(gzip)));
         ASSERT_TRUE(request_leave(bin, phase.request));
@@ -204,14 +224,14 @@ TEST(StopSignalsEndToEnd, EachStopSignalInEachPhaseEndsTheProgramAsEscapeDoes) {
             for (const std::string& line : closing)
                 EXPECT_EQ(occurrences(engine.output, line), 1u) << line << output_last_lines(engine.output, 20);
             EXPECT_FALSE(name_there(tree.path("bin/ostavin.log"))) << "the log file was left";
-            if (phase.model) {
-                const std::string own = tree.path("DATA/glm/" + std::string(phase.model));
+            if (phase.file) {
+                const std::string own = tree.path(phase.file);
                 const std::string work = own + ".~" + std::to_string(pid);
                 for (const std::string& left : {own, work, work + ".gz"})
                     EXPECT_FALSE(name_there(left)) << left << " was left";
             }
-            if (phase.pak == stop_phase::frames) {
-                EXPECT_EQ(own_files_of(tree, phase.model), std::vector<std::string>{});
+            if (phase.pak == stop_phase::frames || phase.pak == stop_phase::textures) {
+                EXPECT_EQ(own_files_of(tree, phase), std::vector<std::string>{});
             }
             EXPECT_EQ(work_files_under(tree.path("DATA")), std::vector<std::string>{});
             EXPECT_FALSE(name_there(late_run_mark(gzip))) << "gzip was started again after the stop";
