@@ -11,7 +11,6 @@
 #include "core/engine_state.h"
 #include "core/files.h"
 #include "core/music.h"
-#include "core/stop_request.h"
 #include "core/texture_registry.h"
 #include "core/deformation.h"
 #include "core/triangle_pool.h"
@@ -209,9 +208,6 @@ void error_file_write(const char* utf8) {
 }
 
 void engine_shutdown() {
-    // The shutdown under way is what a stop signal asks for: one that comes now waits,
-    // and cuts none of the writes below short.
-    stop_signals_hold();
     console_prefix("g_Int: ");
     console_write("Ablakok bezárása...");
 #ifdef _WIN32

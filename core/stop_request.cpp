@@ -65,15 +65,4 @@ void stop_handlers_install() {
     }
 }
 
-void stop_signals_hold() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int signal_number : stop_signals) sigaddset(&held, signal_number);
-    sigprocmask(SIG_BLOCK, &held, nullptr);
-}
-
-#else
-
-void stop_signals_hold() {}
-
 #endif

@@ -18,10 +18,6 @@ bool stop_requested();
 // Ends the program through engine_shutdown when a stop was noted. The key step of a
 // frame and of the request wait calls it (keys_poll, and escape_key_poll on Windows).
 void stop_point();
-// From here on, a stop signal stays pending and ends nothing: called by engine_shutdown,
-// whose writes a second signal must not cut short (a handler without SA_RESTART makes a
-// blocked write return EINTR). Nothing on Windows.
-void stop_signals_hold();
 
 // The console events of the Windows handler (the values of the CTRL_*_EVENT constants)
 // and what the handler does with each.

@@ -7,12 +7,15 @@
 // gzip on the engine's command path until the engine ends it.
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -237,4 +240,89 @@ TEST(StopSignalsEndToEnd, EachStopSignalInEachPhaseEndsTheProgramAsEscapeDoes) {
             EXPECT_FALSE(name_there(late_run_mark(gzip))) << "gzip was started again after the stop";
         }
     }
+}
+
+namespace {
+
+// Whether the program `pid` waits in a write to its standard output (x86-64: write is
+// system call 1, and its first argument the descriptor).
+bool console_write_waits(pid_t pid) {
+    const std::string call = file_read("/proc/" + std::to_string(pid) + "/syscall");
+    return call.compare(0, 6, "1 0x1 ") == 0;
+}
+
+// Whether `signal_number` is no longer waiting to be taken by `pid`: its handler has run,
+// or it is held (blocked) and stays pending.
+bool signal_taken_or_held(pid_t pid, int signal_number) {
+    const std::string status = file_read("/proc/" + std::to_string(pid) + "/status");
+    const auto mask = [&status](const char* field) {
+        const size_t at = status.find(std::string("\n") + field + ":\t");
+        return at == std::string::npos ? 0ull : std::strtoull(status.c_str() + at + strlen(field) + 3, nullptr, 16);
+    };
+    const unsigned long long bit = 1ull << (signal_number - 1);
+    return (mask("SigBlk") & bit) != 0 || ((mask("SigPnd") | mask("ShdPnd")) & bit) == 0;
+}
+
+}  // namespace
+
+// A second stop signal while the shutdown writes its closing lines into a console that
+// takes nothing for now (a pipe nobody reads yet, a terminal held by Ctrl-S): it cuts
+// the write short (EINTR), yet the C library keeps the bytes for the next flush, and the
+// handler only notes the stop again. Once the console takes bytes again, each closing
+// line comes whole and once.
+TEST(StopSignalsEndToEnd, ASecondSignalDuringTheShutdownCutsNoClosingLine) {
+    for (const auto& s : stop_signals) signal(s.number, SIG_DFL);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    temp_tree tree;
+    ASSERT_EQ(data_tree_write(tree.root, DATA_TREE_SHADER_SOURCE_DIR), 0);
+    engine_process engine;
+    ASSERT_TRUE(engine.start(tree.bin()));
+    ASSERT_TRUE(loading_finished(engine, tree.bin())) << engine.output;
+    const pid_t pid = engine.pid;
+
+    // The console's pipe, opened once more, filled until it takes no byte more.
+    const int filler = open(("/proc/" + std::to_string(pid) + "/fd/1").c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(filler, 0);
+    const std::string block(4096, '.');
+    while (write(filler, block.data(), block.size()) > 0) {
+    }
+    while (write(filler, ".", 1) == 1) {
+    }
+    ASSERT_EQ(errno, EAGAIN);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    {
+        step_deadline guard("the shutdown's wait in a write to the full console", engine_wait_seconds());
+        while (!console_write_waits(pid)) usleep(1000);
+    }
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    {
+        step_deadline guard("the second signal's delivery", engine_wait_seconds());
+        while (!signal_taken_or_held(pid, SIGINT)) usleep(1000);
+    }
+    close(filler);
+    EXPECT_EQ(engine.wait_exit(), 0) << engine.ending;
+    for (const std::string& line : {text_to_latin2("Ablakok bezárása..."), text_to_latin2("Tárolók felszabadítása...\n"),
+                                   text_to_latin2("Program lezárása...\n")})
+        EXPECT_EQ(occurrences(engine.output, line), 1u) << line << output_last_lines(engine.output, 5);
+}
+
+// A stop signal that the program's starter set to be ignored (nohup, a background job of
+// a shell without job control) stays ignored: the program goes on, and LA still ends it.
+TEST(StopSignalsEndToEnd, ASignalIgnoredByTheStarterStaysIgnored) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    temp_tree tree;
+    ASSERT_EQ(data_tree_write(tree.root, DATA_TREE_SHADER_SOURCE_DIR), 0);
+    engine_process engine;
+    signal(SIGHUP, SIG_IGN);
+    const bool started = engine.start(tree.bin());
+    signal(SIGHUP, SIG_DFL);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(loading_finished(engine, tree.bin())) << engine.output;
+    ASSERT_EQ(kill(engine.pid, SIGHUP), 0);
+    // An ignored signal is dropped when it is sent: the next frames still come (a request
+    // is taken at the start of a frame, before its key step, so one frame is not enough).
+    for (const std::string distance : {"1", "2", "3"})
+        ASSERT_EQ(query_answer(engine, tree.bin(), "DB\n0\n0\n0\n" + distance + "\n0\n0\n"), distance + ".000000\n")
+            << engine.ending;
+    EXPECT_EQ(program_end_by_la(engine, tree.bin(), "\n"), 0) << engine.ending;
 }
