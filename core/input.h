@@ -19,10 +19,11 @@ void mouse_motion_callback(int x, int y);
 void function_key_latches_clear();
 // The key step of a frame and of the loops that wait without drawing: a stop asked for
 // from outside (stop_point), the keys that end the program, and the window manager's
-// close of its window, which ends it as Escape does. On Linux the drain of the grab connection and the close on the window's own X
-// connection (window_close_poll); on Windows the Escape poll and our GLUT layer's message
-// pump, whose close reaches window_close_callback. A frame on Windows polls Escape only:
-// its buffer swap already pumps the messages.
+// close of its window, which ends it as Escape does. On Linux the drain of the grab
+// connection and the close on the window's own X connection (window_close_poll); on
+// Windows the Escape poll and our GLUT layer's message pump, whose close reaches
+// window_close_callback. A frame on Windows polls Escape only: its buffer swap already
+// pumps the messages.
 void keys_poll();
 
 #ifdef _WIN32
