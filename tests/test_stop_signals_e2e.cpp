@@ -97,11 +97,11 @@ struct stop_phase {
 };
 
 const stop_phase phases[] = {
-    {"the set-up's load of a raw .pak, while gzip packs it", "DATA/glm/muzs_1.glm", stop_phase::raw, "-9", true,
-     nullptr, false},
     {"the show", nullptr, stop_phase::none, nullptr, false, nullptr, false},
     {"the request wait, with expanded frames listed", "DATA/glm/dance.glm", stop_phase::frames, nullptr, false,
      "BA\ndance.glm\n590\n", true},
+    {"the set-up's load of a raw .pak, while gzip packs it", "DATA/glm/muzs_1.glm", stop_phase::raw, "-9", true,
+     nullptr, false},
     {"a request's load of a raw .pak, while gzip packs it", "DATA/glm/raw.glm", stop_phase::raw, "-9", false,
      "BA\nraw.glm\n702\n", false},
     {"a request's load of a .pak, while gzip expands it", "DATA/glm/packed.glm", stop_phase::packed, "-d", false,
@@ -251,6 +251,13 @@ bool console_write_waits(pid_t pid) {
     return call.compare(0, 6, "1 0x1 ") == 0;
 }
 
+// Whether the program `pid` has ended (a zombie until it is waited for).
+bool program_ended(pid_t pid) {
+    const std::string stat = file_read("/proc/" + std::to_string(pid) + "/stat");
+    const size_t state = stat.rfind(") ");
+    return state == std::string::npos || stat[state + 2] == 'Z';
+}
+
 // Whether `signal_number` is no longer waiting to be taken by `pid`: its handler has run,
 // or it is held (blocked) and stays pending.
 bool signal_taken_or_held(pid_t pid, int signal_number) {
@@ -292,12 +299,13 @@ TEST(StopSignalsEndToEnd, ASecondSignalDuringTheShutdownCutsNoClosingLine) {
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     {
         step_deadline guard("the shutdown's wait in a write to the full console", engine_wait_seconds());
-        while (!console_write_waits(pid)) usleep(1000);
+        while (!console_write_waits(pid) && !program_ended(pid)) usleep(1000);
     }
+    ASSERT_FALSE(program_ended(pid)) << "the first signal ended the program at once";
     ASSERT_EQ(kill(pid, SIGINT), 0);
     {
         step_deadline guard("the second signal's delivery", engine_wait_seconds());
-        while (!signal_taken_or_held(pid, SIGINT)) usleep(1000);
+        while (!signal_taken_or_held(pid, SIGINT) && !program_ended(pid)) usleep(1000);
     }
     close(filler);
     EXPECT_EQ(engine.wait_exit(), 0) << engine.ending;
