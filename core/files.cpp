@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include "core/stop_request.h"
+
 #ifdef _WIN32
 #include <process.h>
 #else
@@ -451,6 +453,9 @@ int name_present(const char* path) {
 }
 
 int program_run(const char* const argv[]) {
+    // Once a stop is asked for, no program is started: the stop ends the program at its
+    // next safe point, and the step that wanted this one fails as for a missing program.
+    if (stop_requested()) return -1;
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0) return -1;
     // With no terminal to ask, gzip never stops to prompt.
@@ -462,6 +467,14 @@ int program_run(const char* const argv[]) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return -1;
+        // A stop signal came: the program is ended and counts as failed, so the caller
+        // removes what it began, and the stop is taken at the next safe point.
+        if (stop_requested()) {
+            kill(pid, SIGTERM);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return -1;
+        }
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

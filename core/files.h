@@ -275,7 +275,9 @@ extern int text_cursor;
 // Runs a program with the argument vector (argv[0] is the program, the vector ends with
 // null) and waits for it. Returns its exit status, or -1 when it could not run or ended
 // by a signal. Linux: posix_spawnp (argv[0] found on the command path unless it holds a
-// '/'), standard input from /dev/null. Windows (platform/win32/process_win32.cpp):
+// '/'), standard input from /dev/null; once a stop is asked for (core/stop_request.h)
+// nothing is started, and a stop signal during the wait ends the program with SIGTERM,
+// waits for its end and returns -1. Windows (platform/win32/process_win32.cpp):
 // CreateProcess of the file argv[0], relative to the working folder, with the command
 // line of program_command_line; a vector that line cannot carry is not started.
 int program_run(const char* const argv[]);

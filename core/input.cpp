@@ -14,6 +14,7 @@
 
 #include "core/console.h"
 #include "core/engine_state.h"
+#include "core/stop_request.h"
 #include "graphics/hud.h"
 
 uint8_t key_state[256];
@@ -138,6 +139,7 @@ void keys_poll() {
     escape_key_poll();
     glutMessagesPump();
 #else
+    stop_point();
     x11_key_drain();
     window_close_poll();
 #endif
@@ -150,6 +152,7 @@ void window_close_callback() { engine_shutdown(); }
 void window_close_register() { glutCloseFunc(window_close_callback); }
 
 void escape_key_poll() {
+    stop_point();
     if (win32::escape_key_down()) engine_shutdown();
 }
 

@@ -17,12 +17,13 @@ void joystick_callback(unsigned int buttons, int x, int y, int z);
 void mouse_button_callback(int button, int state, int x, int y);
 void mouse_motion_callback(int x, int y);
 void function_key_latches_clear();
-// The key step of a frame and of the loops that wait without drawing: the keys that end
-// the program, and the window manager's close of its window, which ends it as Escape
-// does. On Linux the drain of the grab connection and the close on the window's own X
-// connection (window_close_poll); on Windows the Escape poll and our GLUT layer's message
-// pump, whose close reaches window_close_callback. A frame on Windows polls Escape only:
-// its buffer swap already pumps the messages.
+// The key step of a frame and of the loops that wait without drawing: a stop asked for
+// from outside (stop_point), the keys that end the program, and the window manager's
+// close of its window, which ends it as Escape does. On Linux the drain of the grab
+// connection and the close on the window's own X connection (window_close_poll); on
+// Windows the Escape poll and our GLUT layer's message pump, whose close reaches
+// window_close_callback. A frame on Windows polls Escape only: its buffer swap already
+// pumps the messages.
 void keys_poll();
 
 #ifdef _WIN32
@@ -31,8 +32,9 @@ void keys_poll();
 void window_close_callback();
 // Registers the callback for the window, after glutInit.
 void window_close_register();
-// The Windows program's per-frame key step: Escape held (GetAsyncKeyState) ends the
-// program. It writes no table; there is no keyboard grab and no drain.
+// The Windows program's per-frame key step: a stop asked for from outside (stop_point)
+// or Escape held (GetAsyncKeyState) ends the program. It writes no table; there is no
+// keyboard grab and no drain.
 void escape_key_poll();
 #else
 // Opens the private X connection and grabs the keyboard; without a display the engine

@@ -15,6 +15,7 @@
 #include "core/files.h"
 #include "core/input.h"
 #include "core/platform_form.h"
+#include "core/stop_request.h"
 #include "core/triangle_pool.h"
 #include "graphics/gl_caps.h"
 #include "graphics/graphics_init.h"
@@ -272,6 +273,8 @@ void settings_apply(const settings_values& values) {
 }
 
 int engine_main(int argc, char** argv) {
+    // From here on a stop from outside ends the program through the shutdown.
+    stop_handlers_install();
     console_colour(2);
     srand(static_cast<unsigned>(time(nullptr)));
     (void)rand();  // picks the banner, which stays switched off

@@ -2497,3 +2497,39 @@ TEST_F(Win32Program, WithoutAnyGLContextTheProgramEndsBeforeItsGLReport) {
     EXPECT_EQ(engine.output.find("GPU:"), std::string::npos) << engine.output;
     closing_lines_once(engine.output);
 }
+
+// Ctrl-C as Wine gives it to a console program: a SIGINT to Wine's process of the program
+// becomes the console's Ctrl-C event, which the program's console handler takes. In the
+// show and in the request wait it ends the program as Escape does: status 0 and the
+// closing lines once. Ctrl-Break and the console's close take the same handler, but no
+// signal becomes either of them under Wine, and the program run here, its output in a
+// pipe, has no console window whose close could send one; their choice (the close holds
+// the handler until the program has ended) is the unit test's (test_stop_request).
+TEST_F(Win32Program, CtrlCEndsTheProgramAsEscapeDoes) {
+    const struct {
+        const char* name;
+        bool waiting;
+    } cases[] = {
+        {"Ctrl-C during the show", false},
+        {"Ctrl-C while waiting for a request", true},
+    };
+    for (const auto& c : cases) {
+        // A round that failed may have waited out a deadline; the next would do so again.
+        if (HasFailure()) break;
+        SCOPED_TRACE(c.name);
+        const std::string trace_path = run.wine_dir + "/mci-trace-ctrl-c.txt";
+        engine_process engine;
+        ASSERT_TRUE(win32_start(engine, trace_path));
+        ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
+        if (c.waiting) {
+            ASSERT_NO_FATAL_FAILURE(request_wait_shown(engine, run.tree->bin(), "\r\n"));
+        }
+        ASSERT_EQ(kill(engine.pid, SIGINT), 0);
+        if (!c.waiting) {
+            EXPECT_TRUE(ends_within_frames(engine, run.tree->bin(), "\r\n"));
+        }
+        EXPECT_EQ(engine.wait_exit(), 0) << "the program's end: " << engine.ending << "; the end of Wine's output:\n"
+                                         << output_last_lines(file_read(trace_path), 20);
+        closing_lines_once(engine.output);
+    }
+}
