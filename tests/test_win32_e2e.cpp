@@ -1647,11 +1647,18 @@ TEST_F(Win32Program, WithoutAFreeInodeTheProgramsOwnFilesAndTheRequestStillGo) {
 
 namespace {
 
-// Our gzip.exe in `folder` with `words`, its messages in `said`; the exit status.
+// Our gzip.exe in `folder` with `words`, its messages in `said`; the exit status. A start
+// that Wine cut off before the program ran is made again, up to three starts: Wine's
+// process then ends with status 1, its output beginning with Wine's own line "wine
+// client error:0: ..." (thread 0: its link to the wineserver was lost while the process
+// was being set up, as on a busy machine), and gzip.exe has not touched a file.
 int gzip_exe_in(const std::string& folder, const std::vector<std::string>& words, std::string* said) {
     std::vector<std::string> all = {"-c", "cd \"$0\" && exec \"$@\" 2>&1", folder, run.wine64, run.gzip_exe};
     all.insert(all.end(), words.begin(), words.end());
-    return program_run("/bin/sh", all, said);
+    for (int start = 1;; ++start) {
+        const int status = program_run("/bin/sh", all, said);
+        if (status != 1 || said->compare(0, 20, "wine client error:0:") != 0 || start == 3) return status;
+    }
 }
 
 }  // namespace
