@@ -733,6 +733,22 @@ std::string gzip_through(const std::string& bytes, const char* option) {
     return file_read(path + ".out");
 }
 
+// files-probe.exe run in `folder` with the checks of `mode`: it ends with status 0 and no
+// failed check and, where `last` names one, ran as far as that check.
+void files_probe_passes(const std::string& folder, const char* mode, const char* last = nullptr) {
+    std::string output;
+    EXPECT_EQ(program_run("/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" \"$2\" \"$3\"", folder, run.wine64,
+                                      run.files_probe, mode},
+                          &output),
+              0)
+        << mode << "\n" << output;
+    EXPECT_EQ(output.find("FAIL"), std::string::npos) << mode << "\n" << output;
+    if (last) {
+        EXPECT_NE(output.find("ok " + std::string(last)), std::string::npos)
+            << mode << ": the probe did not run to its end\n" << output;
+    }
+}
+
 // For the life of the object DATA/engine/gzip.exe of the tree is gzip-step-probe.exe,
 // with the real gzip beside it as gzip-real.exe, and the probe's outside steps are on
 // for the programs started meanwhile (Wine hands the environment on).
@@ -840,15 +856,7 @@ TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALin
     ASSERT_TRUE(nonregular_files::link(checks + "/Linked", folder + "/outside"));
     for (const std::string& link : {std::string("link"), std::string(240, 'l')})
         ASSERT_TRUE(nonregular_files::link(long_folder + "/" + link, folder + "/outside")) << link;
-    std::string output;
-    EXPECT_EQ(program_run("/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" \"$2\" checks", folder + "/checks", run.wine64,
-                                      run.files_probe},
-                          &output),
-              0)
-        << output;
-    EXPECT_EQ(output.find("FAIL"), std::string::npos) << output;
-    EXPECT_NE(output.find("ok no copy onto a link that stands"), std::string::npos)
-        << "the probe did not run to its end\n" << output;
+    files_probe_passes(folder + "/checks", "checks", "no copy onto a link that stands");
     EXPECT_EQ(file_read(folder + "/outside"), "kept");
     EXPECT_TRUE(fs::is_symlink(folder + "/checks/link-nowhere")) << "the link that leads nowhere was replaced";
     EXPECT_EQ(file_read(folder + "/checks/dax"), "kept") << "the removal of d\\x deleted the file it leads to";
@@ -887,6 +895,7 @@ TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALin
     ASSERT_TRUE(file_write(folder + "/outside.gz", gzip_through("kept", "-9n")));
     ASSERT_TRUE(nonregular_files::link(folder + "/checks/expanded.gz", folder + "/outside.gz"));
     ASSERT_TRUE(nonregular_files::link(folder + "/checks/packed", folder + "/outside"));
+    std::string output;
     for (const char* option : {"-d", "-9"}) {
         const char* input = option[1] == 'd' ? "expanded.gz" : "packed";
         EXPECT_EQ(program_run("/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" \"$2\" \"$3\" \"$4\"", folder + "/checks",
@@ -904,12 +913,7 @@ TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALin
     small_disk disk(folder + "/full");
     if (!disk.mounted()) GTEST_SKIP() << "no small file system can be mounted here (needs root)";
     ASSERT_TRUE(disk.fill());
-    EXPECT_EQ(program_run("/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" \"$2\" full", disk.folder, run.wine64,
-                                      run.files_probe},
-                          &output),
-              0)
-        << output;
-    EXPECT_EQ(output.find("FAIL"), std::string::npos) << output;
+    files_probe_passes(disk.folder, "full");
 
     // Without a free inode: the probe is started from outside the disk.
     small_disk inodes(folder + "/no-inodes", "size=1m,nr_inodes=32");
@@ -922,12 +926,7 @@ TEST_F(Win32Program, DataFilesOpenOnlyForReadingAndOwnFilesNeverWriteThroughALin
     ASSERT_TRUE(nonregular_files::link(inodes.folder + "/link", folder + "/outside"));
     ASSERT_TRUE(nonregular_files::link(inodes.folder + "/link-read-only", folder + "/outside-read-only"));
     ASSERT_GT(inodes.fill_inodes(), 0);
-    EXPECT_EQ(program_run("/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" \"$2\" no-inodes", inodes.folder,
-                                      run.wine64, run.files_probe},
-                          &output),
-              0)
-        << output;
-    EXPECT_EQ(output.find("FAIL"), std::string::npos) << output;
+    files_probe_passes(inodes.folder, "no-inodes");
     EXPECT_TRUE(fs::is_symlink(inodes.folder + "/link"));
     EXPECT_TRUE(fs::is_symlink(inodes.folder + "/link-read-only"));
     EXPECT_EQ(file_read(folder + "/outside"), "kept");
@@ -1490,6 +1489,44 @@ TEST_F(Win32Program, ARequestFileThatNeverEndsIsNoRequest) {
     }
 }
 
+namespace {
+
+// The program's opens of engine.in for reading in Wine's +file trace, each with its
+// outcome: refused (a sharing violation), or a handle returned. The outcome is the next
+// CreateFileW outcome of the thread that opened (Wine begins each line with the
+// thread's number), since other threads open other files meanwhile. An open whose
+// outcome has not come yet counts as neither, and so does one that failed otherwise.
+struct engine_in_opens {
+    size_t refused = 0, let_through = 0;
+};
+
+engine_in_opens engine_in_looks(const std::string& trace) {
+    const std::string open = "CreateFileW L\"engine.in\" GENERIC_READ";
+    engine_in_opens counted;
+    for (size_t at = trace.find(open); at != std::string::npos; at = trace.find(open, at + 1)) {
+        const size_t before = trace.rfind('\n', at);
+        const size_t line = before == std::string::npos ? 0 : before + 1;
+        const std::string thread = trace.substr(line, trace.find(':', line) + 1 - line);
+        for (size_t next = trace.find('\n', at); next != std::string::npos; next = trace.find('\n', next + 1)) {
+            const size_t end = trace.find('\n', next + 1);
+            if (end == std::string::npos) break;  // a line not yet written whole
+            const std::string text = trace.substr(next + 1, end - next - 1);
+            if (text.compare(0, thread.size(), thread) != 0) continue;
+            if (text.find("CreateFileW Unable to create file L\"engine.in\"") != std::string::npos) {
+                ++counted.refused;
+                break;
+            }
+            if (text.find("CreateFileW returning") != std::string::npos) {
+                if (text.find("returning FFFFFFFFFFFFFFFF") == std::string::npos) ++counted.let_through;
+                break;
+            }
+        }
+    }
+    return counted;
+}
+
+}  // namespace
+
 // A Windows peer that writes engine.in in place (request-writer-probe.exe): it creates
 // the file and holds it open, empty, while the program looks at it again and again (in
 // the show once a frame, in the request wait once a pause), then writes a distance
@@ -1508,33 +1545,14 @@ TEST_F(Win32Program, ARequestAWindowsWriterHoldsOpenIsReadWholeOnceClosed) {
     ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; }))
         << engine.output;
     const std::string answer = bin + "/engine.out";
-    // The program's opens of engine.in for reading in the trace, each with the outcome
-    // Wine writes next for a CreateFileW: refused (a sharing violation), or a handle
-    // returned, a read of a file still being written. An open whose outcome has not come
-    // yet counts as neither.
-    struct looks {
-        size_t refused = 0, let_through = 0;
-    };
-    const auto looks_now = [&] {
-        const std::string trace = file_read(trace_path);
-        const std::string open = "CreateFileW L\"engine.in\" GENERIC_READ";
-        looks counted;
-        for (size_t at = trace.find(open); at != std::string::npos; at = trace.find(open, at + 1)) {
-            const size_t refused = trace.find("CreateFileW Unable to create file L\"engine.in\"", at);
-            const size_t returned = trace.find("CreateFileW returning", at);
-            if (refused != std::string::npos && refused < returned)
-                ++counted.refused;
-            else if (returned != std::string::npos)
-                ++counted.let_through;
-        }
-        return counted;
-    };
+    // The program's looks at engine.in so far.
+    const auto looks_now = [&] { return engine_in_looks(file_read(trace_path)); };
     // Five more refused looks, or an open let through, or the name gone, or an answer: a
     // program that took the file does not come back to it, and one that ran what it held so
     // far answers it (the writer's hold keeps the file from being removed).
     const auto looked_again = [&] {
-        const looks from = looks_now();
-        looks now = from;
+        const engine_in_opens from = looks_now();
+        engine_in_opens now = from;
         return engine.wait_until(
                    [&] {
                        now = looks_now();
@@ -1826,11 +1844,18 @@ TEST_F(Win32Program, WithoutAFreeInodeTheProgramsOwnFilesAndTheRequestStillGo) {
 
 namespace {
 
-// Our gzip.exe in `folder` with `words`, its messages in `said`; the exit status.
+// Our gzip.exe in `folder` with `words`, its messages in `said`; the exit status. A start
+// that Wine cut off before the program ran is made again, up to three starts: Wine's
+// process then ends with status 1, its output beginning with Wine's own line "wine
+// client error:0: ..." (thread 0: its link to the wineserver was lost while the process
+// was being set up, as on a busy machine), and gzip.exe has not touched a file.
 int gzip_exe_in(const std::string& folder, const std::vector<std::string>& words, std::string* said) {
     std::vector<std::string> all = {"-c", "cd \"$0\" && exec \"$@\" 2>&1", folder, run.wine64, run.gzip_exe};
     all.insert(all.end(), words.begin(), words.end());
-    return program_run("/bin/sh", all, said);
+    for (int start = 1;; ++start) {
+        const int status = program_run("/bin/sh", all, said);
+        if (status != 1 || said->compare(0, 20, "wine client error:0:") != 0 || start == 3) return status;
+    }
 }
 
 }  // namespace
@@ -2116,16 +2141,8 @@ TEST_F(Win32Program, PaksOnAFatDiskLoadAndLeaveNoWorkFiles) {
     fat_disk disk(glm + "/fat");
     if (!disk.mounted()) GTEST_SKIP() << disk.why();
     ASSERT_TRUE(file_write(disk.folder + "/kept", "kept"));
-    std::string output;
-    EXPECT_EQ(program_run("/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" \"$2\" fat", disk.folder, run.wine64,
-                                      run.files_probe},
-                          &output),
-              0)
-        << output;
-    EXPECT_EQ(output.find("FAIL"), std::string::npos) << output;
-    EXPECT_NE(output.find("ok own file not renamed onto a name a peer took after the link's refusal on FAT"),
-              std::string::npos)
-        << "the probe did not run to its end\n" << output;
+    files_probe_passes(disk.folder, "fat",
+                       "own file not renamed onto a name a peer took after the link's refusal on FAT");
     for (const std::string& name : names_in(disk.folder)) fs::remove(disk.folder + "/" + name);
 
     const std::string far = far_model();
@@ -2175,15 +2192,7 @@ TEST_F(Win32Program, PakRenamesInALaterTimeStepOnAFatDiskLeaveNothingBehind) {
     ASSERT_TRUE(file_write(glm + "/model", far));
     ASSERT_TRUE(file_write(glm + "/r.glm.pak", far));
     ASSERT_TRUE(file_write(glm + "/g.glm.pak", packed));
-    std::string output;
-    EXPECT_EQ(program_run("/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" \"$2\" fat-paks", disk.folder + "/bin",
-                                      run.wine64, run.files_probe},
-                          &output),
-              0)
-        << output;
-    EXPECT_EQ(output.find("FAIL"), std::string::npos) << output;
-    EXPECT_NE(output.find("ok the expanded files deleted as the program's own"), std::string::npos)
-        << "the probe did not run to its end\n" << output;
+    files_probe_passes(disk.folder + "/bin", "fat-paks", "the expanded files deleted as the program's own");
     EXPECT_EQ(names_sorted(glm), (std::vector<std::string>{"g.glm.pak", "model", "r.glm.pak"}));
     EXPECT_TRUE(gzip_through(file_read(glm + "/r.glm.pak"), "-dc") == far) << "the raw .pak was not packed";
     EXPECT_TRUE(file_read(glm + "/g.glm.pak") == packed) << "the gzip .pak was changed";
@@ -2288,32 +2297,31 @@ void whole_tree_plays(const std::string& root, const std::string& trace, int gzi
 // that should empty a file keeps its length, and a second open of a name between the
 // open and the read of the first made Wine read zeros), a tmpfs, and the test's own
 // folder (ext4 here). Each disk plays as whole_tree_plays says, with 40 loads of the gzip
-// .pak into one slot.
-TEST_F(Win32Program, TheWholeTreeOnEachDiskAnswersRequestsAndLoadsPaksOverAndOver) {
-    for (const std::string kind : {"fat", "tmpfs", "ext4"}) {
-        if (HasFailure()) break;
-        SCOPED_TRACE("the whole tree on " + kind);
-        const std::string root = run.wine_dir + "/whole-" + kind;
-        std::unique_ptr<small_disk> tmpfs;
-        std::unique_ptr<fat_disk> fat;
-        if (kind == "tmpfs") {
-            tmpfs = std::make_unique<small_disk>(root, "size=64m");
-            if (!tmpfs->mounted()) {
-                std::printf("no tmpfs can be mounted here (needs root)\n");
-                continue;
-            }
-        } else if (kind == "fat") {
-            fat = std::make_unique<fat_disk>(root, 128);
-            if (!fat->mounted()) {
-                std::printf("%s\n", fat->why().c_str());
-                continue;
-            }
-        }
-        whole_tree_plays(root, run.wine_dir + "/mci-trace-whole-" + kind + ".txt", 40);
-        std::error_code ignored;
-        if (kind == "ext4") fs::remove_all(root, ignored);
+// .pak into one slot. One case a disk, in a suite of its own: a disk that cannot be
+// mounted here skips its case.
+namespace {
+class Win32WholeTree : public Win32Program, public testing::WithParamInterface<const char*> {};
+}  // namespace
+
+TEST_P(Win32WholeTree, TheWholeTreeAnswersRequestsAndLoadsPaksOverAndOver) {
+    const std::string kind = GetParam();
+    const std::string root = run.wine_dir + "/whole-" + kind;
+    std::unique_ptr<small_disk> tmpfs;
+    std::unique_ptr<fat_disk> fat;
+    if (kind == "tmpfs") {
+        tmpfs = std::make_unique<small_disk>(root, "size=64m");
+        if (!tmpfs->mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+    } else if (kind == "fat") {
+        fat = std::make_unique<fat_disk>(root, 128);
+        if (!fat->mounted()) GTEST_SKIP() << fat->why();
     }
+    whole_tree_plays(root, run.wine_dir + "/mci-trace-whole-" + kind + ".txt", 40);
+    std::error_code ignored;
+    if (kind == "ext4") fs::remove_all(root, ignored);
 }
+
+INSTANTIATE_TEST_SUITE_P(Disks, Win32WholeTree, testing::Values("fat", "tmpfs", "ext4"),
+                         [](const testing::TestParamInfo<const char*>& disk) { return std::string(disk.param); });
 
 // Under Wine on a busy machine the process of a gzip.exe sometimes ends before it has
 // started, and CreateProcess fails (ERROR_INTERNAL_ERROR). A preloaded library ends the
@@ -2531,5 +2539,64 @@ TEST_F(Win32Program, CtrlCEndsTheProgramAsEscapeDoes) {
         EXPECT_EQ(engine.wait_exit(), 0) << "the program's end: " << engine.ending << "; the end of Wine's output:\n"
                                          << output_last_lines(file_read(trace_path), 20);
         closing_lines_once(engine.output);
+    }
+}
+
+// A raw .pak that a Windows program holds open for writing (access to write, sharing
+// reading and writing, as a C program's fopen gives) is not packed while it is held: in
+// files-probe.exe the expansion loads the engine's copy and the .pak keeps every byte;
+// once the writer has closed it, the next expansion packs it in place.
+TEST_F(Win32Program, ARawPakAWindowsWriterHoldsOpenStaysRawUntilItIsClosed) {
+    const std::string folder = run.wine_dir + "/held-pak";
+    const std::string glm = folder + "/DATA/glm";
+    fs::create_directories(glm);
+    fs::create_directories(folder + "/DATA/engine");
+    fs::create_directories(folder + "/bin");
+    const std::string far = far_model();
+    ASSERT_TRUE(file_write(folder + "/DATA/engine/gzip.exe", file_read(run.gzip_exe)));
+    ASSERT_TRUE(file_write(glm + "/model", far));
+    ASSERT_TRUE(file_write(glm + "/h.glm.pak", far));
+    files_probe_passes(folder + "/bin", "held-pak", "the packed .pak loads");
+    EXPECT_EQ(names_sorted(glm), (std::vector<std::string>{"h.glm.pak", "model"}));
+    EXPECT_TRUE(gzip_through(file_read(glm + "/h.glm.pak"), "-dc") == far) << "the .pak was not packed once closed";
+}
+
+// engine.in as the request's read holds it open: a steering program renames it away
+// meanwhile, and no writer gets in under its new name; the read gives its bytes whole.
+TEST_F(Win32Program, ARequestBeingReadCanBeRenamedAwayAndNoWriterGetsIn) {
+    const std::string folder = run.wine_dir + "/request-renamed";
+    fs::create_directories(folder);
+    ASSERT_TRUE(file_write(folder + "/engine.in", "request"));
+    files_probe_passes(folder, "request-renamed", "the renamed request read whole");
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"engine.moved"});
+}
+
+// The count of the program's looks at engine.in in Wine's +file trace takes each open's
+// outcome from the thread that opened: another thread's CreateFileW between the open and
+// its outcome, or a line still being written, changes nothing.
+TEST_F(Win32Program, TheTraceCountsEachLookAtEngineInByItsOwnOutcome) {
+    const std::string open = "0024:trace:file:CreateFileW L\"engine.in\" GENERIC_READ FILE_SHARE_READ\n";
+    const std::string other = "0030:trace:file:CreateFileW L\"x.dll\" GENERIC_READ FILE_SHARE_READ\n"
+                              "0030:trace:file:CreateFileW returning 0000000000000040\n";
+    const std::string refused = "0024:warn:file:CreateFileW Unable to create file L\"engine.in\" (status c0000043)\n"
+                                "0024:trace:file:CreateFileW returning FFFFFFFFFFFFFFFF\n";
+    const std::string returned = "0024:trace:file:CreateFileW returning 0000000000000038\n";
+    const struct {
+        const char* name;
+        std::string trace;
+        size_t refused, let_through;
+    } cases[] = {
+        {"refused", open + refused, 1, 0},
+        {"returned", open + returned, 0, 1},
+        {"refused, another thread's open between", open + other + refused, 1, 0},
+        {"returned, another thread's open between", open + other + returned, 0, 1},
+        {"no outcome yet, another thread's open after", open + other, 0, 0},
+        {"the outcome's line not yet whole", open + returned.substr(0, returned.size() - 8), 0, 0},
+        {"two looks", open + refused + other + open + returned, 1, 1},
+    };
+    for (const auto& c : cases) {
+        const engine_in_opens counted = engine_in_looks(c.trace);
+        EXPECT_EQ(counted.refused, c.refused) << c.name;
+        EXPECT_EQ(counted.let_through, c.let_through) << c.name;
     }
 }

@@ -15,9 +15,9 @@
  * link under it points to. An input is read no further than the length it had when it
  * was opened, and only a regular file is read at all: a kernel file that reports no
  * length reads as empty, and one that never ends cannot fill the disk.
- * Exit status: 0 done, 1 an error, 2 a warning only (a name skipped, or an input that
- * did not go once its output was whole: the output stays, and so does the input), as
- * gzip. */
+ * Exit status: 0 done, 1 an error (always with a message that names it), 2 a warning
+ * only (a name skipped, or an input that did not go once its output was whole: the
+ * output stays, and so does the input), as gzip. */
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -277,7 +277,10 @@ static int deflate_file(struct input* in, struct output* out, const char* path, 
     z_stream z;
     memset(&z, 0, sizeof z);
     /* 16 + window bits: the gzip wrapper rather than zlib's own. */
-    if (deflateInit2(&z, level, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) return 0;
+    if (deflateInit2(&z, level, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+        complain(path, "out of memory");
+        return 0;
+    }
     gz_header header;
     memset(&header, 0, sizeof header);
     header.name = (Bytef*)base_name(path);
@@ -310,7 +313,10 @@ static int deflate_file(struct input* in, struct output* out, const char* path, 
 static int inflate_file(struct input* in, struct output* out, const char* path) {
     z_stream z;
     memset(&z, 0, sizeof z);
-    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return 0;
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) {
+        complain(path, "out of memory");
+        return 0;
+    }
     static unsigned char source[chunk_size], target[chunk_size];
     int result = 1, members = 0, in_member = 0;
     for (;;) {
@@ -318,6 +324,7 @@ static int inflate_file(struct input* in, struct output* out, const char* path) 
             z.avail_in = (uInt)input_read(in, source, sizeof source);
             z.next_in = source;
             if (ferror(in->file)) {
+                complain(path, "read error");
                 result = 0;
                 break;
             }
@@ -389,6 +396,7 @@ static int compress_one(const char* name, const struct options* o) {
     const size_t n = strlen(name);
     char* target = (char*)malloc(n + 4);
     if (!target) {
+        complain(name, "out of memory");
         fclose(in.file);
         return status_error;
     }
@@ -414,6 +422,7 @@ static int decompress_one(const char* name, const struct options* o) {
     char* source = (char*)malloc(n + 4);
     char* target = (char*)malloc(n + 1);
     if (!source || !target) {
+        complain(name, "out of memory");
         free(source);
         free(target);
         return status_error;

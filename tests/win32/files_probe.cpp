@@ -23,6 +23,10 @@
 //                            attributes (each time read is the disk's): ..\DATA\engine\gzip.exe,
 //                            and in ..\DATA\glm the model "model" and its raw and
 //                            gzip .paks "r.glm.pak" and "g.glm.pak"
+//   files-probe.exe held-pak in bin\ of a tree holding ..\DATA\engine\gzip.exe, and in
+//                            ..\DATA\glm the model "model" and its raw .pak "h.glm.pak"
+//   files-probe.exe request-renamed
+//                            in a folder holding "engine.in" (the text "request")
 // Built into the Windows build beside the program (files-probe.exe).
 #include <direct.h>
 #include <windows.h>
@@ -392,6 +396,67 @@ void fat_paks() {
           !name_present("..\\DATA\\glm\\r.glm") && !name_present("..\\DATA\\glm\\g.glm"));
 }
 
+// A raw .pak that a Windows program holds open for writing, with the access and sharing
+// a C program's fopen for writing asks: the watched open that the expansion asks before
+// it packs a .pak in place sees the writer, so the expansion loads the engine's copy and
+// leaves the .pak raw, byte for byte, since its writer may write on at any time. (Wine
+// also refuses to replace a file that any handle holds open, so under Wine the outcome
+// alone would not show a writer that went unseen.) Once the writer has closed it, a
+// later expansion packs it in place.
+void held_pak() {
+    const char* const name = "..\\DATA\\glm\\h.glm";
+    const char* const pak = "..\\DATA\\glm\\h.glm.pak";
+    const std::string model = contents("..\\DATA\\glm\\model");
+    const HANDLE writer = CreateFileA(pak, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    check("the writer holds the raw .pak", writer != INVALID_HANDLE_VALUE, std::to_string(GetLastError()));
+    if (writer == INVALID_HANDLE_VALUE) return;
+    data_file watched;
+    file_writer_state seen = file_writer_none;
+    const int opened = data_file_open_watched(&watched, pak, &seen);
+    if (opened) data_file_close(&watched);
+    check("the watched open sees the .pak's writer", opened == 0 && seen == file_writer_present,
+          "opened " + std::to_string(opened) + ", writer " + std::to_string(seen));
+    pak_expand(name);
+    check("a .pak held by its writer loads from the copy", contents(name) == model,
+          std::to_string(contents(name).size()) + " bytes");
+    check("a .pak held by its writer stays raw", contents(pak) == model,
+          std::to_string(contents(pak).size()) + " bytes, beginning \"" + contents(pak).substr(0, 2) + "\"");
+    CloseHandle(writer);
+    unpacked_files_delete_all();
+    check("the expanded file deleted", !name_present(name));
+    pak_expand(name);
+    const std::string packed = contents(pak);
+    check("once its writer closed it, the .pak is packed in place", packed.compare(0, 2, "\x1f\x8b") == 0,
+          std::to_string(packed.size()) + " bytes");
+    check("the packed .pak loads", contents(name) == model, std::to_string(contents(name).size()) + " bytes");
+    unpacked_files_delete_all();
+}
+
+// engine.in opened as the request is read: a steering program may rename it away while it
+// is open, and the read still gives its bytes; no writer gets in under its new name.
+void request_renamed() {
+    data_file request;
+    file_writer_state writer = file_writer_unknown;
+    const bool opened = data_file_open_watched(&request, "engine.in", &writer) == 1;
+    check("engine.in opened watched", opened && writer == file_writer_none, "writer " + std::to_string(writer));
+    if (!opened) return;
+    const bool moved = MoveFileA("engine.in", "engine.moved") != 0;
+    check("engine.in renamed away while it is open", moved, "error " + std::to_string(GetLastError()));
+    const HANDLE other = CreateFileA("engine.moved", GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = GetLastError();
+    if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+    check("a writer of the renamed request is refused",
+          other == INVALID_HANDLE_VALUE && error == ERROR_SHARING_VIOLATION, "error " + std::to_string(error));
+    char bytes[16] = {};
+    const size_t got = data_file_read(&request, bytes, sizeof bytes);
+    data_file_close(&request);
+    check("the renamed request read whole", got == 7 && memcmp(bytes, "request", 7) == 0,
+          std::string(bytes, got));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -408,7 +473,12 @@ int main(int argc, char** argv) {
         fat();
     else if (strcmp(what, "fat-paks") == 0)
         fat_paks();
+    else if (strcmp(what, "held-pak") == 0)
+        held_pak();
+    else if (strcmp(what, "request-renamed") == 0)
+        request_renamed();
     else
-        check("usage: files-probe.exe checks|full|no-inodes|end-unflushed|fat|fat-paks", false);
+        check("usage: files-probe.exe checks|full|no-inodes|end-unflushed|fat|fat-paks|held-pak|request-renamed",
+              false);
     return failures;
 }
