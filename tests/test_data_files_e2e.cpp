@@ -51,24 +51,8 @@ void engine_with_two_models(engine_process& engine, const temp_tree& tree) {
     ASSERT_EQ(query_answer(engine, tree.bin(), touching), "1\n");
 }
 
-// What a shell command writes to its standard output.
-std::string command_output(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    static char block[65536];
-    for (size_t got; (got = fread(block, 1, sizeof block, pipe)) > 0;) out.append(block, got);
-    pclose(pipe);
-    return out;
-}
-
 // The gzip form of the file at `path`, as this machine's gzip packs it.
 std::string gzip_of(const std::string& path) { return command_output("gzip -9 -c -- " + shell_word(path)); }
-
-bool name_there(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
 
 // Whether the file at `path` (a link followed) stands for `bytes`: holds them, or holds
 // them packed by gzip. A mismatch is told by lengths rather than by the bytes.

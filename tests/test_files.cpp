@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,13 +40,16 @@ bool is_gzip(const std::string& path) {
     return head == "\x1F\x8B";
 }
 
-// Writes `relative`.pak as the gzip stream of `bytes`, made by the real gzip.
+// Writes `relative`.pak as the gzip stream of `bytes`, made by the real gzip. Its
+// output is written by the test, so that the stream is made the same on any disk (gzip
+// ends with a warning where the disk keeps no owner for its output, as FAT does).
 void pak_write(const temp_tree& tree, const std::string& relative, const std::string& bytes) {
     tree.write(relative, bytes);
     const std::string plain = tree.path(relative);
-    const char* const argv[] = {"gzip", "-9", "--", plain.c_str(), nullptr};
-    ASSERT_EQ(program_run(argv), 0);
-    ASSERT_EQ(rename((plain + ".gz").c_str(), (plain + ".pak").c_str()), 0);
+    const std::string packed = command_output("gzip -9 -c -- " + shell_word(plain));
+    ASSERT_GE(packed.size(), gzip_stream_least);
+    tree.write(relative + ".pak", packed);
+    ASSERT_EQ(unlink(plain.c_str()), 0);
 }
 
 // Writes `relative`.pak holding `bytes` as they are (raw) or as their gzip stream.
@@ -210,11 +214,28 @@ TEST(PakExpand, LinkedPaksAreReadAndNeverWrittenThrough) {
         for (const std::string& own : own_files_of(name)) EXPECT_FALSE(name_present(own.c_str())) << own;
 }
 
+// The disks a test folder can lie on: the one of the test's own folder, a tmpfs and FAT
+// through FUSE (no hard links, no rename flags). Mounted on `folder` for the test's
+// length; mounted() is false where that cannot be done (not root), with why().
+enum class disk_kind { test_folder, tmpfs, fat };
+
+struct disk_on {
+    std::unique_ptr<small_disk> tmpfs;
+    std::unique_ptr<fat_disk> fat;
+
+    disk_on(disk_kind kind, const std::string& folder) {
+        if (kind == disk_kind::tmpfs) tmpfs = std::make_unique<small_disk>(folder, "size=8m");
+        if (kind == disk_kind::fat) fat = std::make_unique<fat_disk>(folder);
+    }
+    bool mounted() const { return tmpfs ? tmpfs->mounted() : fat ? fat->mounted() : true; }
+    std::string why() const { return fat ? fat->why() : "no tmpfs can be mounted here (needs root)"; }
+};
+
 // What a run that was killed leaves under the work names beside the name (name.~PID,
 // name.~PID.gz), as a later run of the same process number finds it: the load goes on
 // under the next free pair of work names (name.~PID-1, ...), whatever the .pak's form,
 // and leaves those files as they were, byte for byte, and nothing of its own. Where all
-// the work names are taken, nothing is expanded and nothing is touched.
+// the work names are taken, nothing is expanded and nothing is touched. On each disk.
 TEST(PakExpand, WorkFilesAKilledRunLeftStayAndTheLoadGoesOn) {
     const std::string pid = std::to_string(getpid());
     const std::string own = "r.tga.~" + pid;
@@ -229,49 +250,70 @@ TEST(PakExpand, WorkFilesAKilledRunLeftStayAndTheLoadGoesOn) {
         {"a folder at name.~PID", {}, "r.tga.~"},
         {"name.~PID and name.~PID-1.gz", {own, own + "-1.gz"}, nullptr},
     };
-    for (const auto& c : cases) {
-        for (const bool raw : {true, false}) {
-            SCOPED_TRACE(std::string(c.what) + (raw ? ", raw .pak" : ", gzip .pak"));
-            temp_tree tree;
-            list_reset reset;
-            working_directory here(tree.path("DATA"));
-            pak_put(tree, "DATA/r.tga", raw, content);
-            std::vector<std::string> left = c.files;
-            for (size_t k = 0; k < left.size(); ++k) tree.write("DATA/" + left[k], "left by a killed run " + left[k]);
-            if (c.folder) {
-                left.push_back(c.folder + pid);
-                tree.write("DATA/" + left.back() + "/inside", "a folder's file");
+    const struct {
+        const char* name;
+        disk_kind kind;
+    } disks[] = {{"the test folder's disk", disk_kind::test_folder}, {"tmpfs", disk_kind::tmpfs}, {"FAT", disk_kind::fat}};
+    std::string skipped;
+    for (const auto& d : disks) {
+        {
+            temp_tree probe;
+            const disk_on disk(d.kind, probe.path("DATA"));
+            if (!disk.mounted()) {
+                skipped += std::string(" ") + d.name + " (" + disk.why() + ")";
+                continue;
             }
-
-            pak_expand("r.tga");
-            EXPECT_EQ(file_read("r.tga"), content);
-            EXPECT_EQ(unpacked_file_list.count, 1);
-            EXPECT_TRUE(is_gzip("r.tga.pak"));
-            for (const std::string& name : c.files) EXPECT_EQ(file_read(name), "left by a killed run " + name);
-            if (c.folder) {
-                EXPECT_EQ(file_read(std::string(c.folder) + pid + "/inside"), "a folder's file");
-            }
-            std::vector<std::string> expected = left;
-            expected.push_back("r.tga");
-            expected.push_back("r.tga.pak");
-            std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(names_sorted("."), expected);
         }
-    }
+        for (const auto& c : cases) {
+            for (const bool raw : {true, false}) {
+                SCOPED_TRACE(std::string(d.name) + ": " + c.what + (raw ? ", raw .pak" : ", gzip .pak"));
+                temp_tree tree;
+                const disk_on disk(d.kind, tree.path("DATA"));
+                ASSERT_TRUE(disk.mounted()) << disk.why();
+                list_reset reset;
+                working_directory here(tree.path("DATA"));
+                pak_put(tree, "DATA/r.tga", raw, content);
+                std::vector<std::string> left = c.files;
+                for (size_t k = 0; k < left.size(); ++k)
+                    tree.write("DATA/" + left[k], "left by a killed run " + left[k]);
+                if (c.folder) {
+                    left.push_back(c.folder + pid);
+                    tree.write("DATA/" + left.back() + "/inside", "a folder's file");
+                }
 
-    SCOPED_TRACE("every work name taken");
-    temp_tree tree;
-    list_reset reset;
-    working_directory here(tree.path("DATA"));
-    tree.write("DATA/r.tga.pak", content);
-    tree.write("DATA/" + own, "left");
-    for (int k = 1; k < 100; ++k) tree.write("DATA/" + own + "-" + std::to_string(k) + ".gz", "left");
-    const std::vector<std::string> before = names_sorted(".");
-    pak_expand("r.tga");
-    EXPECT_FALSE(name_present("r.tga"));
-    EXPECT_EQ(unpacked_file_list.count, 0);
-    EXPECT_EQ(file_read("r.tga.pak"), content);
-    EXPECT_EQ(names_sorted("."), before);
+                pak_expand("r.tga");
+                EXPECT_EQ(file_read("r.tga"), content);
+                EXPECT_EQ(unpacked_file_list.count, 1);
+                EXPECT_TRUE(is_gzip("r.tga.pak"));
+                for (const std::string& name : c.files) EXPECT_EQ(file_read(name), "left by a killed run " + name);
+                if (c.folder) {
+                    EXPECT_EQ(file_read(std::string(c.folder) + pid + "/inside"), "a folder's file");
+                }
+                std::vector<std::string> expected = left;
+                expected.push_back("r.tga");
+                expected.push_back("r.tga.pak");
+                std::sort(expected.begin(), expected.end());
+                EXPECT_EQ(names_sorted("."), expected);
+            }
+        }
+
+        SCOPED_TRACE(std::string(d.name) + ": every work name taken");
+        temp_tree tree;
+        const disk_on disk(d.kind, tree.path("DATA"));
+        ASSERT_TRUE(disk.mounted()) << disk.why();
+        list_reset reset;
+        working_directory here(tree.path("DATA"));
+        tree.write("DATA/r.tga.pak", content);
+        tree.write("DATA/" + own, "left");
+        for (int k = 1; k < 100; ++k) tree.write("DATA/" + own + "-" + std::to_string(k) + ".gz", "left");
+        const std::vector<std::string> before = names_sorted(".");
+        pak_expand("r.tga");
+        EXPECT_FALSE(name_present("r.tga"));
+        EXPECT_EQ(unpacked_file_list.count, 0);
+        EXPECT_EQ(file_read("r.tga.pak"), content);
+        EXPECT_EQ(names_sorted("."), before);
+    }
+    if (!skipped.empty()) GTEST_SKIP() << "not run on" << skipped;
 }
 
 TEST(PakExpand, FailedPackingKeepsTheRawPak) {

@@ -27,22 +27,6 @@
 
 namespace {
 
-bool name_there(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
-// What a shell command writes to its standard output.
-std::string command_output(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    static char block[65536];
-    for (size_t got; (got = fread(block, 1, sizeof block, pipe)) > 0;) out.append(block, got);
-    pclose(pipe);
-    return out;
-}
-
 // The engine's work files (name.~PID and name.~PID.gz) anywhere under `folder`.
 std::vector<std::string> work_files_under(const std::string& folder) {
     std::vector<std::string> found;

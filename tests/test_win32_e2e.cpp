@@ -329,22 +329,33 @@ void la_ends_the_program(engine_process& engine) {
     closing_lines_once(engine.output);
 }
 
-// The window manager's close of the program's window (or Escape held down) ends it with
-// status 0 and the closing lines once. With `in_frames`, while the show runs and takes
-// requests, the close must end it within frames (ends_within_frames); in the request wait
-// the questions would themselves bring frames, whose buffer swaps pump the messages, so
-// there only the end is waited for. A wrong status is reported with how the program
-// ended and the end of Wine's own output (`trace`, where win32_start sent it).
-void ends_by(engine_process& engine, const std::string& trace, bool window_close, bool in_frames) {
+// How a test ends the program from outside, as a user would.
+enum class program_end {
+    window_close,  // the window manager's close of its window
+    escape,        // Escape held down
+    ctrl_c,        // a SIGINT to Wine's process of the program, which Wine gives it as Ctrl-C
+};
+
+// The window manager's close of the program's window, Escape held down or Ctrl-C ends it
+// with status 0 and the closing lines once. With `in_frames`, while the show runs and
+// takes requests, the close or Ctrl-C must end it within frames (ends_within_frames); in
+// the request wait the questions would themselves bring frames, whose buffer swaps pump
+// the messages, so there only the end is waited for. A wrong status is reported with how
+// the program ended and the end of Wine's own output (`trace`, where win32_start sent it).
+void ends_by(engine_process& engine, const std::string& trace, program_end end, bool in_frames) {
     int status = -1;
-    if (window_close) {
-        ASSERT_TRUE(x11_close_window_titled(engine_window_title)) << "no window of the program";
+    if (end == program_end::escape) {
+        status = escape_held_until_exit(engine);
+    } else {
+        if (end == program_end::window_close) {
+            ASSERT_TRUE(x11_close_window_titled(engine_window_title)) << "no window of the program";
+        } else {
+            ASSERT_EQ(kill(engine.pid, SIGINT), 0);
+        }
         if (in_frames) {
             EXPECT_TRUE(ends_within_frames(engine, run.tree->bin(), "\r\n"));
         }
         status = engine.wait_exit();
-    } else {
-        status = escape_held_until_exit(engine);
     }
     EXPECT_EQ(status, 0) << "the program's end: " << engine.ending << "; the end of Wine's output:\n"
                          << output_last_lines(file_read(trace), 20);
@@ -592,19 +603,25 @@ TEST_F(Win32Program, DeviceNamesAreMissingFilesAndLAStillEndsTheProgram) {
 }
 
 // A window manager's close of the window ends the program as Escape does: status 0 and
-// the closing lines, the MCI device of the show music closed first. So do the close and
-// Escape while, after "KA 0", the program draws nothing and waits for a request that
-// never comes: the wait pumps the window's messages.
-TEST_F(Win32Program, WindowCloseAndEscapeInTheRequestWaitEndTheShow) {
-    enum class ending { window_close, escape };
+// the closing lines, the MCI device of the show music closed first. So do the close,
+// Escape and Ctrl-C while, after "KA 0", the program draws nothing and waits for a
+// request that never comes: the wait pumps the window's messages and takes the stop.
+// Ctrl-C is the console's event that Wine makes of a SIGINT to the program's process.
+// Ctrl-Break and the console's close take the same console handler, but Wine makes
+// neither of a signal, and the program run here, its output in a pipe, has no console
+// window to close: their choice (the close holds the handler until the program has
+// ended) is test_stop_request's.
+TEST_F(Win32Program, WindowCloseEscapeAndCtrlCEndTheShowAlsoInTheRequestWait) {
     const struct {
         const char* name;
         bool waiting;
-        ending end;
+        program_end end;
     } cases[] = {
-        {"window close during the show", false, ending::window_close},
-        {"window close while waiting for a request", true, ending::window_close},
-        {"Escape while waiting for a request", true, ending::escape},
+        {"window close during the show", false, program_end::window_close},
+        {"window close while waiting for a request", true, program_end::window_close},
+        {"Escape while waiting for a request", true, program_end::escape},
+        {"Ctrl-C during the show", false, program_end::ctrl_c},
+        {"Ctrl-C while waiting for a request", true, program_end::ctrl_c},
     };
     for (const auto& c : cases) {
         // A round that failed may have waited out a deadline; the next would do so again.
@@ -617,7 +634,7 @@ TEST_F(Win32Program, WindowCloseAndEscapeInTheRequestWaitEndTheShow) {
         if (c.waiting) {
             ASSERT_NO_FATAL_FAILURE(request_wait_shown(engine, run.tree->bin(), "\r\n"));
         }
-        ends_by(engine, trace_path, c.end == ending::window_close, !c.waiting);
+        ends_by(engine, trace_path, c.end, !c.waiting);
     }
 }
 
@@ -649,7 +666,7 @@ TEST_F(Win32Program, TheEndWaitsOnNoHostLibrary) {
             continue;
         }
         ASSERT_NO_FATAL_FAILURE(request_wait_shown(engine, run.tree->bin(), "\r\n"));
-        ends_by(engine, trace_path, true, false);
+        ends_by(engine, trace_path, program_end::window_close, false);
     }
 }
 
@@ -1484,7 +1501,8 @@ TEST_F(Win32Program, ARequestFileThatNeverEndsIsNoRequest) {
             continue;
         }
         // engine.in stands taken: no questions can be sent.
-        ends_by(engine, trace_path, r.end == ending::window_close, false);
+        ends_by(engine, trace_path, r.end == ending::window_close ? program_end::window_close : program_end::escape,
+                false);
         fs::remove(request);
     }
 }
@@ -2504,42 +2522,6 @@ TEST_F(Win32Program, WithoutAnyGLContextTheProgramEndsBeforeItsGLReport) {
     EXPECT_NE(engine.output.find(cp852("Nincs hardveres gyorsítás.")), std::string::npos);
     EXPECT_EQ(engine.output.find("GPU:"), std::string::npos) << engine.output;
     closing_lines_once(engine.output);
-}
-
-// Ctrl-C as Wine gives it to a console program: a SIGINT to Wine's process of the program
-// becomes the console's Ctrl-C event, which the program's console handler takes. In the
-// show and in the request wait it ends the program as Escape does: status 0 and the
-// closing lines once. Ctrl-Break and the console's close take the same handler, but no
-// signal becomes either of them under Wine, and the program run here, its output in a
-// pipe, has no console window whose close could send one; their choice (the close holds
-// the handler until the program has ended) is the unit test's (test_stop_request).
-TEST_F(Win32Program, CtrlCEndsTheProgramAsEscapeDoes) {
-    const struct {
-        const char* name;
-        bool waiting;
-    } cases[] = {
-        {"Ctrl-C during the show", false},
-        {"Ctrl-C while waiting for a request", true},
-    };
-    for (const auto& c : cases) {
-        // A round that failed may have waited out a deadline; the next would do so again.
-        if (HasFailure()) break;
-        SCOPED_TRACE(c.name);
-        const std::string trace_path = run.wine_dir + "/mci-trace-ctrl-c.txt";
-        engine_process engine;
-        ASSERT_TRUE(win32_start(engine, trace_path));
-        ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
-        if (c.waiting) {
-            ASSERT_NO_FATAL_FAILURE(request_wait_shown(engine, run.tree->bin(), "\r\n"));
-        }
-        ASSERT_EQ(kill(engine.pid, SIGINT), 0);
-        if (!c.waiting) {
-            EXPECT_TRUE(ends_within_frames(engine, run.tree->bin(), "\r\n"));
-        }
-        EXPECT_EQ(engine.wait_exit(), 0) << "the program's end: " << engine.ending << "; the end of Wine's output:\n"
-                                         << output_last_lines(file_read(trace_path), 20);
-        closing_lines_once(engine.output);
-    }
 }
 
 // A raw .pak that a Windows program holds open for writing (access to write, sharing

@@ -65,6 +65,21 @@ std::string file_read(const std::string& path) {
     return buffer.str();
 }
 
+bool name_there(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+std::string command_output(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    static char block[65536];
+    for (size_t got; (got = fread(block, 1, sizeof block, pipe)) > 0;) out.append(block, got);
+    pclose(pipe);
+    return out;
+}
+
 void unpacked_list_add(const std::string& path) {
     file_stamp stamp{};
     EXPECT_EQ(file_stamp_of(path.c_str(), &stamp), 1) << path;

@@ -27,6 +27,10 @@ struct temp_tree {
 };
 
 std::string file_read(const std::string& path);
+// Whether anything stands under the name: a file of any kind, or a link (broken ones too).
+bool name_there(const std::string& path);
+// What a shell command writes to its standard output.
+std::string command_output(const std::string& command);
 // How many times `part` stands in `text` (overlapping ones counted too).
 size_t occurrences(const std::string& text, const std::string& part);
 // Appends `path` to the engine's list of unpacked files as the engine lists a file it
