@@ -292,7 +292,9 @@ int data_file_open(data_file* out, const char* path, const char* mode) {
 void data_file_watch_hook_set(data_file_watch_hook hook) { watch_hook = hook; }
 
 int data_file_open_watched(data_file* out, const char* path, file_writer_state* writer) {
-    if (!out || !writer) return 0;
+    if (!out) return 0;
+    file_writer_state unasked;
+    if (!writer) writer = &unasked;
     *out = data_file{};
     *writer = file_writer_none;
     const int fd = data_descriptor_open(path);

@@ -136,7 +136,7 @@ enum file_writer_state : uint8_t {
 // another handle may write to it, and which keeps any writer out until the close; under
 // wine a writer that is no Windows program is not seen. 1 when the file opened (writer
 // none or unknown); 0 when it did not, with `writer` present when a writer held it and
-// none when the name is no regular file.
+// none when the name is no regular file. `writer` may be null where only the open counts.
 int data_file_open_watched(data_file* out, const char* path, file_writer_state* writer);
 // 1 when a writer opened the file since its watched open (Linux: the lease's break has
 // begun), so what was read may be cut short or outdated; 0 otherwise, and for a file

@@ -72,7 +72,9 @@ int data_file_open(data_file* out, const char* path, const char* mode) {
 }
 
 int data_file_open_watched(data_file* out, const char* path, file_writer_state* writer) {
-    if (!out || !writer) return 0;
+    if (!out) return 0;
+    file_writer_state unasked;
+    if (!writer) writer = &unasked;
     *out = data_file{};
     *writer = file_writer_none;
     if (!data_file_is_regular(path)) return 0;

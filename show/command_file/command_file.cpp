@@ -166,9 +166,8 @@ bool line_end(unsigned char c) { return c == '\n' || c == '\r' || c == 0; }
 long request_file_read(unsigned char* bytes, file_stamp* stamp) {
     data_file file;
     // The open alone tells what the poll needs: it fails while a writer holds the file,
-    // and opens one whose writer cannot be seen. The state it reports is not used here.
-    file_writer_state unused_writer;
-    if (!data_file_open_watched(&file, command_in_file, &unused_writer)) return -1;
+    // and opens one whose writer cannot be seen.
+    if (!data_file_open_watched(&file, command_in_file, nullptr)) return -1;
     *stamp = file.stamp;
 #ifdef _WIN32
     // The Windows program reads engine.in as its C runtime's text mode gives it (CR LF as
