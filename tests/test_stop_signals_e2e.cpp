@@ -78,23 +78,27 @@ struct stop_phase {
     bool in_setup;        // held in the set-up's load rather than in a request's
     const char* request;  // sent once the scene is set up, or null
     bool wait;            // ends in the request wait (KA 0) with expanded files listed
+    const char* id;       // the test's name for it
 };
 
 const stop_phase phases[] = {
-    {"the show", nullptr, stop_phase::none, nullptr, false, nullptr, false},
+    {"the show", nullptr, stop_phase::none, nullptr, false, nullptr, false, "show"},
     {"the request wait, with expanded frames listed", "DATA/glm/dance.glm", stop_phase::frames, nullptr, false,
-     "BA\ndance.glm\n590\n", true},
+     "BA\ndance.glm\n590\n", true, "request_wait"},
     {"the set-up's load of a raw .pak, while gzip packs it", "DATA/glm/muzs_1.glm", stop_phase::raw, "-9", true,
-     nullptr, false},
+     nullptr, false, "setup_raw_pak_packed"},
     {"a request's load of a raw .pak, while gzip packs it", "DATA/glm/raw.glm", stop_phase::raw, "-9", false,
-     "BA\nraw.glm\n702\n", false},
+     "BA\nraw.glm\n702\n", false, "request_raw_pak_packed"},
     {"a request's load of a .pak, while gzip expands it", "DATA/glm/packed.glm", stop_phase::packed, "-d", false,
-     "BA\npacked.glm\n702\n", false},
+     "BA\npacked.glm\n702\n", false, "request_pak_expanded"},
     // The model's next texture is not expanded any more: no gzip starts once the stop is
     // asked for.
     {"a request's load of a model with two packed textures, while gzip expands the first", "DATA/tex/stop_a.tga",
-     stop_phase::textures, "-d", false, "BA\ndressed.glm\n702\n", false},
+     stop_phase::textures, "-d", false, "BA\ndressed.glm\n702\n", false, "request_textures_expanded"},
 };
+
+// How the test's name shows a phase.
+void PrintTo(const stop_phase& phase, std::ostream* out) { *out << phase.what; }
 
 // A copy of `text` with each `from` replaced by `to`.
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -173,7 +177,10 @@ void phase_reach(engine_process& engine, const temp_tree& tree, const gzip_with_
 }  // namespace
 
 // Each stop signal in each phase: the program ends as Escape ends it.
-TEST(StopSignalsEndToEnd, EachStopSignalInEachPhaseEndsTheProgramAsEscapeDoes) {
+class StopSignalsInEachPhase : public testing::TestWithParam<stop_phase> {};
+
+TEST_P(StopSignalsInEachPhase, EachStopSignalEndsTheProgramAsEscapeDoes) {
+    const stop_phase& phase = GetParam();
     // A runner that started this test with a signal ignored would pass that on to the
     // engine, which keeps an ignored signal ignored.
     for (const auto& s : stop_signals) signal(s.number, SIG_DFL);
@@ -181,50 +188,51 @@ TEST(StopSignalsEndToEnd, EachStopSignalInEachPhaseEndsTheProgramAsEscapeDoes) {
     const std::string closing[] = {text_to_latin2("Ablakok bezárása..."),
                                    text_to_latin2("Tárolók felszabadítása...\n"),
                                    text_to_latin2("Program lezárása...\n")};
-    for (const auto& phase : phases) {
-        for (const auto& s : stop_signals) {
-            // A round that failed may have waited out a deadline; the next would do so again.
-            if (HasFailure()) return;
-            SCOPED_TRACE(std::string(s.name) + " in " + phase.what);
-            temp_tree tree;
-            ASSERT_EQ(data_tree_write(tree.root, DATA_TREE_SHADER_SOURCE_DIR), 0);
-            ASSERT_NO_FATAL_FAILURE(phase_tree_write(tree, phase));
-            const gzip_with_steps gzip(tree);
-            ASSERT_FALSE(gzip.real.empty()) << "no gzip on the command path";
-            if (phase.in_setup) {
-                ASSERT_TRUE(gzip.step_after(phase.option, hold_step(gzip)));
-            }
-            engine_process engine;
-            {
-                const auto scope = gzip.on_path();
-                ASSERT_TRUE(engine.start(tree.bin()));
-            }
-            ASSERT_NO_FATAL_FAILURE(phase_reach(engine, tree, gzip, phase));
-            // The log file the engine removes at its end.
-            tree.write("bin/ostavin.log", "the log\n");
-
-            ASSERT_EQ(kill(engine.pid, s.number), 0);
-            const pid_t pid = engine.pid;
-            // At its next frame at the latest, not when the show would end by itself.
-            EXPECT_TRUE(ends_within_frames(engine, tree.bin(), "\n"));
-            EXPECT_EQ(engine.wait_exit(), 0) << engine.ending << "\n" << output_last_lines(engine.output, 20);
-            for (const std::string& line : closing)
-                EXPECT_EQ(occurrences(engine.output, line), 1u) << line << output_last_lines(engine.output, 20);
-            EXPECT_FALSE(name_there(tree.path("bin/ostavin.log"))) << "the log file was left";
-            if (phase.file) {
-                const std::string own = tree.path(phase.file);
-                const std::string work = own + ".~" + std::to_string(pid);
-                for (const std::string& left : {own, work, work + ".gz"})
-                    EXPECT_FALSE(name_there(left)) << left << " was left";
-            }
-            if (phase.pak == stop_phase::frames || phase.pak == stop_phase::textures) {
-                EXPECT_EQ(own_files_of(tree, phase), std::vector<std::string>{});
-            }
-            EXPECT_EQ(work_files_under(tree.path("DATA")), std::vector<std::string>{});
-            EXPECT_FALSE(name_there(late_run_mark(gzip))) << "gzip was started again after the stop";
+    for (const auto& s : stop_signals) {
+        // A round that failed may have waited out a deadline; the next would do so again.
+        if (HasFailure()) return;
+        SCOPED_TRACE(std::string(s.name) + " in " + phase.what);
+        temp_tree tree;
+        ASSERT_EQ(data_tree_write(tree.root, DATA_TREE_SHADER_SOURCE_DIR), 0);
+        ASSERT_NO_FATAL_FAILURE(phase_tree_write(tree, phase));
+        const gzip_with_steps gzip(tree);
+        ASSERT_FALSE(gzip.real.empty()) << "no gzip on the command path";
+        if (phase.in_setup) {
+            ASSERT_TRUE(gzip.step_after(phase.option, hold_step(gzip)));
         }
+        engine_process engine;
+        {
+            const auto scope = gzip.on_path();
+            ASSERT_TRUE(engine.start(tree.bin()));
+        }
+        ASSERT_NO_FATAL_FAILURE(phase_reach(engine, tree, gzip, phase));
+        // The log file the engine removes at its end.
+        tree.write("bin/ostavin.log", "the log\n");
+
+        ASSERT_EQ(kill(engine.pid, s.number), 0);
+        const pid_t pid = engine.pid;
+        // At its next frame at the latest, not when the show would end by itself.
+        EXPECT_TRUE(ends_within_frames(engine, tree.bin(), "\n"));
+        EXPECT_EQ(engine.wait_exit(), 0) << engine.ending << "\n" << output_last_lines(engine.output, 20);
+        for (const std::string& line : closing)
+            EXPECT_EQ(occurrences(engine.output, line), 1u) << line << output_last_lines(engine.output, 20);
+        EXPECT_FALSE(name_there(tree.path("bin/ostavin.log"))) << "the log file was left";
+        if (phase.file) {
+            const std::string own = tree.path(phase.file);
+            const std::string work = own + ".~" + std::to_string(pid);
+            for (const std::string& left : {own, work, work + ".gz"})
+                EXPECT_FALSE(name_there(left)) << left << " was left";
+        }
+        if (phase.pak == stop_phase::frames || phase.pak == stop_phase::textures) {
+            EXPECT_EQ(own_files_of(tree, phase), std::vector<std::string>{});
+        }
+        EXPECT_EQ(work_files_under(tree.path("DATA")), std::vector<std::string>{});
+        EXPECT_FALSE(name_there(late_run_mark(gzip))) << "gzip was started again after the stop";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Phases, StopSignalsInEachPhase, testing::ValuesIn(phases),
+                         [](const testing::TestParamInfo<stop_phase>& info) { return std::string(info.param.id); });
 
 namespace {
 
