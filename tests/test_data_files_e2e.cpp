@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -438,26 +439,51 @@ TEST(DataFilesEndToEnd, LinkedPaksLoadAndTheFilesOutsideStayAsTheyWere) {
     EXPECT_TRUE(file_read(tree.path("outside/packed.glm.gz")) == packed) << "the packed model outside was changed";
 }
 
-// The whole tree on a FAT disk (a USB stick), the working folder too: requests are read
-// whole and answered, a raw and a gzip .pak there load again and again, and after LA,
-// which ends the program with status 0, neither work files nor expanded models are left;
-// the raw .pak is packed in place, the gzip one stays as it was.
-TEST(DataFilesEndToEnd, TheWholeTreeOnAFatDiskIsSteeredAndLeavesNothingBehind) {
+// The disks the whole tree is played on: FAT through FUSE (a USB stick), a tmpfs, and
+// the disk of the test's own folder.
+enum class tree_disk { fat, tmpfs, test_folder };
+
+const char* const tree_disk_names[] = {"fat", "tmpfs", "test_folder"};
+
+void PrintTo(tree_disk disk, std::ostream* out) { *out << tree_disk_names[static_cast<int>(disk)]; }
+
+class TheWholeTreeOnEachDisk : public testing::TestWithParam<tree_disk> {};
+
+// The whole tree on a disk, the working folder too: requests are read whole and
+// answered, a raw and a gzip .pak there load again and again, and after LA, which ends
+// the program with status 0, neither work files nor expanded models are left; the raw
+// .pak is packed in place, the gzip one stays as it was. A disk that cannot be mounted
+// here (not root) skips its case.
+TEST_P(TheWholeTreeOnEachDisk, IsSteeredAndLeavesNothingBehind) {
     temp_tree tree;
-    fat_disk disk(tree.path("fat"), 64);
-    if (!disk.mounted()) GTEST_SKIP() << disk.why();
-    ASSERT_EQ(data_tree_write(disk.folder, DATA_TREE_SHADER_SOURCE_DIR), 0);
-    ASSERT_EQ(mkdir((disk.folder + "/bin").c_str(), 0755), 0);
-    const std::string glm = disk.folder + "/DATA/glm/";
+    const std::string folder = tree.path("disk");
+    std::unique_ptr<fat_disk> fat;
+    std::unique_ptr<small_disk> tmpfs;
+    switch (GetParam()) {
+        case tree_disk::fat:
+            fat = std::make_unique<fat_disk>(folder, 64);
+            if (!fat->mounted()) GTEST_SKIP() << fat->why();
+            break;
+        case tree_disk::tmpfs:
+            tmpfs = std::make_unique<small_disk>(folder, "size=256m");
+            if (!tmpfs->mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+            break;
+        case tree_disk::test_folder:
+            ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+            break;
+    }
+    ASSERT_EQ(data_tree_write(folder, DATA_TREE_SHADER_SOURCE_DIR), 0);
+    ASSERT_EQ(mkdir((folder + "/bin").c_str(), 0755), 0);
+    const std::string glm = folder + "/DATA/glm/";
     const std::string model = file_read(glm + "muzs_1.glm");
-    tree.write("fat/DATA/glm/r.glm.pak", model);
+    tree.write("disk/DATA/glm/r.glm.pak", model);
     const std::string packed = gzip_of(glm + "muzs_1.glm");
-    tree.write("fat/DATA/glm/g.glm.pak", packed);
+    tree.write("disk/DATA/glm/g.glm.pak", packed);
     const std::vector<std::string> before = names_sorted(glm);
 
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     engine_process engine;
-    const std::string bin = disk.folder + "/bin";
+    const std::string bin = folder + "/bin";
     ASSERT_TRUE(engine.start(bin));
     ASSERT_TRUE(loading_finished(engine, bin)) << engine.output;
     for (const auto& [question, distance] : std::vector<std::pair<std::string, std::string>>{
@@ -475,11 +501,18 @@ TEST(DataFilesEndToEnd, TheWholeTreeOnAFatDiskIsSteeredAndLeavesNothingBehind) {
     }
     EXPECT_EQ(program_end_by_la(engine, bin, "\n"), 0);
     EXPECT_EQ(names_sorted(glm), before);
-    EXPECT_EQ(work_files_under(disk.folder), std::vector<std::string>{});
+    EXPECT_EQ(work_files_under(folder), std::vector<std::string>{});
     EXPECT_TRUE(stands_for(glm + "r.glm.pak", model));
     EXPECT_EQ(file_read(glm + "r.glm.pak").substr(0, 2), "\x1f\x8b") << "the raw .pak was not packed in place";
     EXPECT_TRUE(file_read(glm + "g.glm.pak") == packed) << "the gzip .pak was changed";
 }
+
+std::string tree_disk_name(const testing::TestParamInfo<tree_disk>& info) {
+    return tree_disk_names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, TheWholeTreeOnEachDisk,
+                         testing::Values(tree_disk::fat, tree_disk::tmpfs, tree_disk::test_folder), tree_disk_name);
 
 // An answer that the full disk of the run folder cannot hold leaves no engine.out, not
 // even an empty one, for a peer to take as the answer; once there is room again the next
