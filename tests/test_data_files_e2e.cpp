@@ -66,15 +66,6 @@ testing::AssertionResult stands_for(const std::string& path, const std::string& 
                                        << bytes.size() << " expected";
 }
 
-// The engine's work files (name.~PID and name.~PID.gz) anywhere under `folder`.
-std::vector<std::string> work_files_under(const std::string& folder) {
-    std::vector<std::string> found;
-    std::error_code failed;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, failed))
-        if (entry.path().filename().string().find(".~") != std::string::npos) found.push_back(entry.path().string());
-    return found;
-}
-
 // The engine started with `gzip` first on its command path; the test's own environment
 // is as before once the engine runs.
 void engine_with_gzip(engine_process& engine, const temp_tree& tree, const gzip_with_steps& gzip) {

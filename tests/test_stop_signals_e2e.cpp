@@ -27,15 +27,6 @@
 
 namespace {
 
-// The engine's work files (name.~PID and name.~PID.gz) anywhere under `folder`.
-std::vector<std::string> work_files_under(const std::string& folder) {
-    std::vector<std::string> found;
-    std::error_code failed;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, failed))
-        if (entry.path().filename().string().find(".~") != std::string::npos) found.push_back(entry.path().string());
-    return found;
-}
-
 // Writes a request beside engine.in and renames it onto that name, whole when it first
 // stands there; the engine is not waited for (its run is held in gzip).
 bool request_leave(const std::string& bin, const std::string& text) {

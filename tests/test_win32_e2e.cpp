@@ -1315,6 +1315,19 @@ unsigned long program_number_in(const std::string& trace) {
     return std::strtoul(trace.substr(start, trace.find(':', start) - start).c_str(), nullptr, 16);
 }
 
+// Starts the program with Wine's trace of process numbers and MCI into `trace_path`,
+// loads the meteor into slot 780 at 3, 0, 3 (beside which the tests load their models),
+// and reads the program's process number from the trace into `number`.
+void started_with_meteor_in_780(engine_process& engine, const std::string& trace_path, unsigned long* number) {
+    ASSERT_TRUE(win32_start(engine, trace_path, "", "-all,+pid,+mci"));
+    ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
+    for (const char* request : {"BA\r\nmeteor.glm\r\n780\r\n", "MA\r\n780\r\n3\r\n0\r\n3\r\n"})
+        ASSERT_TRUE(request_send(engine, request)) << request;
+    ASSERT_TRUE(engine.wait_until([&] { return (*number = program_number_in(file_read(trace_path))) != 0; },
+                                  "an MCI line with the program's number in the trace"))
+        << engine.output;
+}
+
 }  // namespace
 
 // gzip .paks named in full (Z:\...) with names whose work files beside them (NAME.~PID
@@ -1334,14 +1347,8 @@ TEST_F(Win32Program, PakWorkFilesGoWhateverTheNamesLengthAndALinkAtAWorkNameStay
     const std::string trace_path = run.wine_dir + "/mci-trace-long.txt";
 
     engine_process engine;
-    ASSERT_TRUE(win32_start(engine, trace_path, "", "-all,+pid,+mci"));
-    ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
-    for (const char* request : {"BA\r\nmeteor.glm\r\n780\r\n", "MA\r\n780\r\n3\r\n0\r\n3\r\n"})
-        ASSERT_TRUE(request_send(engine, request)) << request;
     unsigned long number = 0;
-    ASSERT_TRUE(engine.wait_until([&] { return (number = program_number_in(file_read(trace_path))) != 0; },
-                                  "an MCI line with the program's number in the trace"))
-        << engine.output;
+    ASSERT_NO_FATAL_FAILURE(started_with_meteor_in_780(engine, trace_path, &number));
     const size_t suffix = (".~" + std::to_string(number) + ".gz").size();
 
     int slot = 781;
@@ -1392,14 +1399,8 @@ TEST_F(Win32Program, WorkFilesAKilledRunLeftStayAndTheLoadGoesOn) {
     const std::string trace_path = run.wine_dir + "/mci-trace-left.txt";
 
     engine_process engine;
-    ASSERT_TRUE(win32_start(engine, trace_path, "", "-all,+pid,+mci"));
-    ASSERT_TRUE(each_frame_until(engine, [] { return window_lit_share(engine_window_title) > 0.1; })) << engine.output;
-    for (const char* request : {"BA\r\nmeteor.glm\r\n780\r\n", "MA\r\n780\r\n3\r\n0\r\n3\r\n"})
-        ASSERT_TRUE(request_send(engine, request)) << request;
     unsigned long number = 0;
-    ASSERT_TRUE(engine.wait_until([&] { return (number = program_number_in(file_read(trace_path))) != 0; },
-                                  "an MCI line with the program's number in the trace"))
-        << engine.output;
+    ASSERT_NO_FATAL_FAILURE(started_with_meteor_in_780(engine, trace_path, &number));
 
     std::vector<std::string> left;
     int slot = 781;

@@ -80,6 +80,14 @@ std::string command_output(const std::string& command) {
     return out;
 }
 
+std::vector<std::string> work_files_under(const std::string& folder) {
+    std::vector<std::string> found;
+    std::error_code failed;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, failed))
+        if (entry.path().filename().string().find(".~") != std::string::npos) found.push_back(entry.path().string());
+    return found;
+}
+
 void unpacked_list_add(const std::string& path) {
     file_stamp stamp{};
     EXPECT_EQ(file_stamp_of(path.c_str(), &stamp), 1) << path;

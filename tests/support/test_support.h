@@ -31,6 +31,9 @@ std::string file_read(const std::string& path);
 bool name_there(const std::string& path);
 // What a shell command writes to its standard output.
 std::string command_output(const std::string& command);
+// The engine's work files (name.~PID and name.~PID.gz, or their -N forms) anywhere under
+// `folder`.
+std::vector<std::string> work_files_under(const std::string& folder);
 // How many times `part` stands in `text` (overlapping ones counted too).
 size_t occurrences(const std::string& text, const std::string& part);
 // Appends `path` to the engine's list of unpacked files as the engine lists a file it
