@@ -248,6 +248,18 @@ struct file_opens {
 
 }  // namespace
 
+// The two ways the program takes requests, each with a distance question of its own:
+// once a frame in the show, and in the request wait.
+struct poll_mode_case {
+    const char* where;
+    const char* mode;  // the request that puts the program there
+    const char* distance;
+};
+const poll_mode_case poll_modes[] = {
+    {"in the show", "KA\n1\n", "3"},
+    {"in the request wait", "KA\n0\n", "4"},
+};
+
 // A peer that writes engine.in in place: it creates it and holds it open, empty, while
 // the program looks at it again and again (in the show once a frame, in the request
 // wait once a pause), then writes a distance question in two halves, the program
@@ -262,15 +274,7 @@ TEST(DataFilesEndToEnd, ARequestItsWriterHoldsOpenIsReadWholeOnceClosed) {
     ASSERT_TRUE(loading_finished(engine, tree.bin())) << engine.output;
     const std::string bin = tree.bin();
     const std::string in = bin + "/engine.in";
-    const struct {
-        const char* where;
-        const char* mode;  // the request that puts the program there
-        const char* distance;
-    } cases[] = {
-        {"in the show", "KA\n1\n", "3"},
-        {"in the request wait", "KA\n0\n", "4"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : poll_modes) {
         SCOPED_TRACE(c.where);
         ASSERT_TRUE(request_send(engine, bin, c.mode)) << engine.output;
         const int writer = open(in.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -312,15 +316,7 @@ TEST(DataFilesEndToEnd, APipeUnderTheAnswerNameHoldsTheQuestionAndHangsNothing) 
         tree.write("bin/question", "DB\n0\n0\n0\n" + distance + "\n0\n0\n");
         return rename((bin + "/question").c_str(), in.c_str()) == 0;
     };
-    const struct {
-        const char* where;
-        const char* mode;  // the request that puts the program there
-        const char* distance;
-    } cases[] = {
-        {"in the show", "KA\n1\n", "3"},
-        {"in the request wait", "KA\n0\n", "4"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : poll_modes) {
         SCOPED_TRACE(c.where);
         ASSERT_TRUE(request_send(engine, bin, c.mode)) << engine.output;
         std::remove(out.c_str());

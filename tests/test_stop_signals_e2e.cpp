@@ -27,16 +27,6 @@
 
 namespace {
 
-// Writes a request beside engine.in and renames it onto that name, whole when it first
-// stands there; the engine is not waited for (its run is held in gzip).
-bool request_leave(const std::string& bin, const std::string& text) {
-    const std::string tmp = bin + "/engine.in.tmp";
-    FILE* file = fopen(tmp.c_str(), "wb");
-    if (!file) return false;
-    const bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
-    return fclose(file) == 0 && written && rename(tmp.c_str(), (bin + "/engine.in").c_str()) == 0;
-}
-
 // The mark of a gzip run that began after the hold.
 std::string late_run_mark(const gzip_with_steps& gzip) { return gzip.folder + "/run after the hold"; }
 
@@ -157,7 +147,8 @@ void phase_reach(engine_process& engine, const temp_tree& tree, const gzip_with_
         ASSERT_FALSE(own_files_of(tree, phase).empty()) << "no expanded file is listed any more";
     } else if (phase.request) {
         ASSERT_TRUE(gzip.step_after(phase.option, hold_step(gzip)));
-        ASSERT_TRUE(request_leave(bin, phase.request));
+        // Not waited for: the engine's run of it is held in gzip.
+        ASSERT_TRUE(request_put(bin, phase.request));
     }
     if (phase.option) {
         ASSERT_TRUE(engine.wait_until([&gzip] { return name_there(gzip.folder + "/held"); }, "gzip did not run"));

@@ -1633,13 +1633,6 @@ struct file_hold {
     bool release() { return file_write(release_path, "") && probe.wait_for_output("released") && probe.wait_exit() == 0; }
 };
 
-// Puts `text` under engine.in as a peer does (written beside it and renamed onto it),
-// without waiting for the program to take it.
-bool request_put_now(const std::string& text) {
-    const std::string bin = run.tree->bin();
-    return file_write(bin + "/engine.tmp", text) && rename((bin + "/engine.tmp").c_str(), (bin + "/engine.in").c_str()) == 0;
-}
-
 // How often the trace at `trace_path` holds `part`.
 size_t trace_count(const std::string& trace_path, const std::string& part) {
     return occurrences(file_read(trace_path), part);
@@ -1690,7 +1683,7 @@ TEST_F(Win32Program, AnAnswerFileTheProgramCannotWriteKeepsTheQuestionUntilItIsA
             ASSERT_TRUE(holder.hold("engine.out", "r", "r")) << holder.probe.output;
         }
         const size_t from = trace_count(trace_path, c.look);
-        ASSERT_TRUE(request_put_now("DB\r\n0\r\n0\r\n0\r\n0\r\n0\r\n2\r\n"));
+        ASSERT_TRUE(request_put(run.tree->bin(), "DB\r\n0\r\n0\r\n0\r\n0\r\n0\r\n2\r\n"));
         // Five looks more, or the question gone.
         ASSERT_TRUE(engine.wait_until(
             [&] { return trace_count(trace_path, c.look) >= from + 5 || !fs::exists(request); },

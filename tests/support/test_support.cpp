@@ -577,10 +577,6 @@ unsigned int texture_make(unsigned char r, unsigned char g, unsigned char b) {
     return texture_make_2x2(texels);
 }
 
-namespace {
-
-// Writes a request beside engine.in and renames it onto that name, so that it is whole
-// when it first stands there. False when it could not be written whole or moved.
 bool request_put(const std::string& bin, const std::string& text) {
     const std::string tmp = bin + "/engine.in.tmp";
     FILE* f = fopen(tmp.c_str(), "wb");
@@ -592,8 +588,6 @@ bool request_put(const std::string& bin, const std::string& text) {
     }
     return rename(tmp.c_str(), (bin + "/engine.in").c_str()) == 0;
 }
-
-}  // namespace
 
 bool request_send(engine_process& engine, const std::string& bin, const std::string& text) {
     if (!request_put(bin, text)) return false;

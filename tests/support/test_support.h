@@ -113,6 +113,10 @@ struct step_deadline {
 // The last `count` lines of a console transcript (all of it when it has fewer).
 std::string output_last_lines(const std::string& output, int count);
 
+// Writes a request beside engine.in in `bin` and renames it onto that name, so that it
+// is whole when it first stands there; the engine is not waited for. False when it could
+// not be written whole or moved.
+bool request_put(const std::string& bin, const std::string& text);
 // Writes one request into `bin` so that it is complete when it first exists as
 // engine.in, then waits until the engine has taken it (false when the engine ended
 // first).
